@@ -1,0 +1,51 @@
+// A writable byte stream that can refuse writes: the view output, a file, a
+// buffer in tests.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "shared/errors/error.h"
+
+namespace norvik::platform {
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual Status Write(std::string_view bytes) = 0;
+};
+
+// Writes to a C stream it does not own (standard output, standard error).
+class FileWriter final : public Writer {
+ public:
+  explicit FileWriter(std::FILE* file) : file_(file) {}
+  Status Write(std::string_view bytes) override;
+
+ private:
+  std::FILE* file_;
+};
+
+// Accepts and drops everything (silent mode).
+class DiscardWriter final : public Writer {
+ public:
+  Status Write(std::string_view) override { return {}; }
+};
+
+// Collects everything in memory.
+class StringWriter final : public Writer {
+ public:
+  Status Write(std::string_view bytes) override {
+    text_.append(bytes);
+    return {};
+  }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+Writer& StandardOutput();
+Writer& StandardError();
+
+}  // namespace norvik::platform
