@@ -344,7 +344,8 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
   if (!s.AtEnd()) return bad("extra text after the time");
 
   const std::int64_t local = DaysFromCivil(year, month, day) * kSecondsPerDay +
-                             static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second;
+                             static_cast<std::int64_t>(hour) * 3600 +
+                             static_cast<std::int64_t>(minute) * 60 + second;
   return Time(local - offset, nanos, std::move(loc));
 }
 
