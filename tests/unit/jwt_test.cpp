@@ -64,12 +64,10 @@ class JwtTest : public ::testing::Test {
  protected:
   // RSA key generation is slow; the keys are shared by every test.
   static void SetUpTestSuite() {
-    key_ = new KeyPair(*KeyPair::Generate());
-    other_ = new KeyPair(*KeyPair::Generate());
-  }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete other_;
+    keys_.emplace(*KeyPair::Generate());
+    others_.emplace(*KeyPair::Generate());
+    key_ = &*keys_;
+    other_ = &*others_;
   }
   static KeySet Published() {
     KeySet set;
@@ -82,11 +80,11 @@ class JwtTest : public ::testing::Test {
     return token.value_or("");
   }
 
-  static KeyPair* key_;
-  static KeyPair* other_;
+  static inline std::optional<KeyPair> keys_;
+  static inline std::optional<KeyPair> others_;
+  static inline const KeyPair* key_ = nullptr;
+  static inline const KeyPair* other_ = nullptr;
 };
-KeyPair* JwtTest::key_ = nullptr;
-KeyPair* JwtTest::other_ = nullptr;
 
 TEST(Base64Test, EncodesBothAlphabets) {
   struct Case {
