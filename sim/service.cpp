@@ -234,6 +234,7 @@ std::expected<Caller, Answer> Service::Authenticate(const Request& request) cons
 }
 
 Result<std::string> Service::IssueAccessToken(const std::string& user, std::chrono::seconds ttl) {
+  if (!signingKey_) return Fail("the identity provider has no signing key before Start");
   std::string audience;
   std::string clientId;
   {
@@ -255,6 +256,7 @@ Result<std::string> Service::IssueAccessToken(const std::string& user, std::chro
 }
 
 Result<std::string> Service::IssueIdToken(const User& user, IdTokenMode mode) {
+  if (!signingKey_) return Fail("the identity provider has no signing key before Start");
   std::string clientId;
   std::chrono::seconds ttl;
   {

@@ -157,8 +157,9 @@ struct Parsed {
   std::string_view signingInput;
 };
 
-// Splits and decodes a token; the signature is only decoded, not checked.
-Result<Parsed> Parse(std::string_view token) {
+// Splits and decodes a token. The signature is decoded only when it is going
+// to be checked: a reader of unverified claims has no use for it.
+Result<Parsed> Parse(std::string_view token, bool decodeSignature) {
   if (token.size() > kMaxTokenLength) {
     return Failf("malformed jwt: token is longer than %d bytes", kMaxTokenLength);
   }
@@ -173,9 +174,11 @@ Result<Parsed> Parse(std::string_view token) {
   auto claims = DecodeObject(parts[1], "payload");
   if (!claims) return Fail(claims.error());
   out.claims = std::move(*claims);
-  auto signature = Base64URLDecode(parts[2]);
-  if (!signature) return Fail("malformed jwt: illegal base64 data in the signature");
-  out.signature = std::move(*signature);
+  if (decodeSignature) {
+    auto signature = Base64URLDecode(parts[2]);
+    if (!signature) return Fail("malformed jwt: illegal base64 data in the signature");
+    out.signature = std::move(*signature);
+  }
   out.signingInput = token.substr(0, parts[0].size() + 1 + parts[1].size());
   return out;
 }
@@ -432,7 +435,7 @@ Result<std::string> Base64Decode(std::string_view text) {
 
 Result<nlohmann::json> ReadClaimsUnverified(std::string_view token) {
   try {
-    auto parsed = Parse(token);
+    auto parsed = Parse(token, false);
     if (!parsed) return Fail(parsed.error());
     return std::move(parsed->claims);
   } catch (const std::exception& e) {
@@ -522,7 +525,7 @@ Result<std::string> SignRS256(const nlohmann::json& claims, const KeyPair& pair)
 Result<nlohmann::json> Verify(std::string_view token, const KeySet& keys,
                               const VerifyOptions& options) {
   try {
-    auto parsed = Parse(token);
+    auto parsed = Parse(token, true);
     if (!parsed) return Fail(parsed.error());
     return VerifyParsed(*parsed, keys, options);
   } catch (const std::exception& e) {

@@ -46,7 +46,7 @@ Result<std::string> Base64Decode(std::string_view text);
 
 // The claims of a token, read without checking its signature: the token must
 // have three dot-separated parts whose first two are Base64url-encoded JSON
-// objects.
+// objects; the third is not looked at.
 Result<nlohmann::json> ReadClaimsUnverified(std::string_view token);
 
 // An RSA key pair that signs tokens; copies share the same key.

@@ -278,7 +278,6 @@ TEST_F(JwtTest, MalformedTokensFailWithoutQuotingThem) {
        "malformed jwt: the header is not a JSON object"},
       {header + "." + Base64URLEncode("\"secret\"") + ".c",
        "malformed jwt: the payload is not a JSON object"},
-      {header + "." + payload + ".=secret=", "malformed jwt: illegal base64 data in the signature"},
       {header + "." + std::string(kMaxTokenLength, 'A') + ".c",
        "malformed jwt: token is longer than 65536 bytes"},
   };
@@ -291,6 +290,14 @@ TEST_F(JwtTest, MalformedTokensFailWithoutQuotingThem) {
     EXPECT_EQ(verified.error().Message(), c.want);
     EXPECT_EQ(read.error().Message().find("secret"), std::string::npos);
   }
+
+  // Only the verifier decodes the signature.
+  std::string badSignature = header + "." + payload + ".=secret=";
+  auto unverified = ReadClaimsUnverified(badSignature);
+  EXPECT_TRUE(unverified.has_value()) << unverified.error().Message();
+  auto verified = Verify(badSignature, Published(), Options());
+  ASSERT_FALSE(verified.has_value());
+  EXPECT_EQ(verified.error().Message(), "malformed jwt: illegal base64 data in the signature");
 }
 
 TEST_F(JwtTest, GeneratedKidIsTheKeyThumbprint) {
