@@ -27,7 +27,7 @@ namespace {
 
 // The largest request body accepted: app revisions and configuration files
 // are uploaded, but nothing that large is ever sent in tests.
-constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
+constexpr std::size_t kMaxRequestBody = std::size_t{64} * 1024 * 1024;
 // Idle keep-alive connections are closed after this long; Stop waits for them.
 constexpr time_t kKeepAliveSeconds = 2;
 

@@ -31,9 +31,9 @@ namespace norvik::platform::jwt {
 
 // The longest token text accepted. ID and access tokens are a few kilobytes;
 // the cap keeps decoding bounded on hostile input.
-inline constexpr std::size_t kMaxTokenLength = 64 * 1024;
+inline constexpr std::size_t kMaxTokenLength = std::size_t{64} * 1024;
 // The longest key-set document accepted by KeySet::Parse.
-inline constexpr std::size_t kMaxKeySetLength = 1024 * 1024;
+inline constexpr std::size_t kMaxKeySetLength = std::size_t{1024} * 1024;
 
 // Base64 with the URL-safe alphabet and no padding, as JWTs use it.
 std::string Base64URLEncode(std::string_view bytes);
