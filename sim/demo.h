@@ -1,0 +1,26 @@
+// The demo organization the simulator starts with: what a user needs to try
+// the client without an account. Its API key pair is a demo credential of a
+// local stand-in, printed by the executable; it opens nothing real.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sim/state.h"
+
+namespace norvik::sim::demo {
+
+inline constexpr std::string_view kOrganizationID = "5d1c9a3e-7b2f-4e8a-9c61-0f3b2a7d4e18";
+inline constexpr std::string_view kOrganizationName = "Demo Org";
+inline constexpr std::string_view kAdminEmail = "admin@demo-org.example";
+inline constexpr std::string_view kAdminName = "Demo Admin";
+inline constexpr std::string_view kAPIToken = "demo-api-token";
+inline constexpr std::string_view kAPISecret = "demo-api-secret-for-the-local-simulator";
+
+// The permissions of the demo administrator and of the demo API key.
+std::vector<std::string> AdminPermissions();
+
+// Adds the demo organization, its administrator and its API key pair.
+void Seed(State& state, const std::string& apiToken, const std::string& apiSecret);
+
+}  // namespace norvik::sim::demo

@@ -1,0 +1,59 @@
+#include "sim/fault.h"
+
+#include <utility>
+
+namespace norvik::sim {
+
+Fault Fault::WithStatus(int status, std::string body, std::string contentType) {
+  Fault f;
+  f.kind = Kind::Status;
+  f.status = status;
+  f.body = std::move(body);
+  f.contentType = std::move(contentType);
+  return f;
+}
+
+Fault Fault::WithEmptyBody(int status) {
+  Fault f;
+  f.kind = Kind::EmptyStatus;
+  f.status = status;
+  return f;
+}
+
+Fault Fault::RedirectTo(std::string location, int status) {
+  Fault f;
+  f.kind = Kind::Redirect;
+  f.status = status;
+  f.location = std::move(location);
+  return f;
+}
+
+Fault Fault::Slow(std::chrono::milliseconds delay) {
+  Fault f;
+  f.kind = Kind::None;
+  f.delay = delay;
+  return f;
+}
+
+Fault Fault::DropConnection() {
+  Fault f;
+  f.kind = Kind::Drop;
+  return f;
+}
+
+Fault Fault::TruncatedBody(std::string body, std::size_t sentBytes) {
+  Fault f;
+  f.kind = Kind::Truncate;
+  f.body = std::move(body);
+  f.sentBytes = sentBytes;
+  return f;
+}
+
+Fault Fault::NonJSON(std::string body) {
+  Fault f;
+  f.kind = Kind::NotJSON;
+  f.body = std::move(body);
+  return f;
+}
+
+}  // namespace norvik::sim

@@ -1,0 +1,58 @@
+// Faults that the simulator injects per route, so that clients can be tested
+// against every way a service answer can go wrong.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <limits>
+#include <string>
+
+namespace norvik::sim {
+
+struct Fault {
+  enum class Kind {
+    None,         // answer normally (after the delay)
+    Status,       // the given status and body
+    EmptyStatus,  // the given status with an empty body
+    Redirect,     // a redirect to `location`
+    Drop,         // close the connection without answering
+    Truncate,     // declare the whole body's length, send only part, close
+    NotJSON,      // status 200 with a body that is not JSON
+  };
+
+  Kind kind = Kind::None;
+  int status = 0;
+  std::string body;
+  std::string contentType;
+  std::string location;
+  // Waited before anything else happens; Stop cuts it short.
+  std::chrono::milliseconds delay{0};
+  // Truncate: how many bytes of the body are sent.
+  std::size_t sentBytes = std::numeric_limits<std::size_t>::max();
+  // How many requests the fault applies to; negative: until cleared.
+  int times = -1;
+
+  static Fault WithStatus(int status, std::string body,
+                          std::string contentType = "application/json");
+  static Fault WithEmptyBody(int status);
+  static Fault RedirectTo(std::string location, int status = 302);
+  static Fault Slow(std::chrono::milliseconds delay);
+  static Fault DropConnection();
+  // Without a body of its own the route's real answer is cut; without a count
+  // half of the body is sent.
+  static Fault TruncatedBody(std::string body = {},
+                             std::size_t sentBytes = std::numeric_limits<std::size_t>::max());
+  static Fault NonJSON(std::string body = "<html><body>Service Unavailable</body></html>");
+
+  // Builders for the two settings every kind shares.
+  Fault& After(std::chrono::milliseconds wait) {
+    delay = wait;
+    return *this;
+  }
+  Fault& Times(int count) {
+    times = count;
+    return *this;
+  }
+};
+
+}  // namespace norvik::sim

@@ -1,0 +1,93 @@
+// The simulator's own request router and answer type.
+//
+// Routes are matched against the path exactly as it arrived, segment by
+// segment, and each segment is decoded only after the split, so that an
+// encoded "/" (%2F) inside a serial number stays inside its segment. Keeping
+// routing here, rather than in the HTTP library, also keeps the library's
+// header out of every route file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/state.h"
+
+namespace norvik::sim {
+
+using Request = RecordedRequest;
+
+// What to send back, and how: normally, not at all (the connection is
+// dropped), or cut short after `sentBytes` of the body.
+struct Answer {
+  enum class Delivery { Normal, Drop, Truncate };
+
+  int status = 200;
+  std::string contentType;
+  std::string body;
+  HeaderList headers;
+  Delivery delivery = Delivery::Normal;
+  std::size_t sentBytes = 0;
+
+  static Answer JSON(int status, const nlohmann::json& body);
+  static Answer JSON(int status, const nlohmann::ordered_json& body);
+  // {"error": code, "message": message}
+  static Answer Error(int status, std::string_view code, std::string_view message);
+  static Answer Empty(int status);
+};
+
+// Percent-decoding; a "+" becomes a space only in form and query texts.
+// Nothing for a malformed escape.
+std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
+// "a=1&b=x+y" into its decoded pairs, in order; malformed pairs are skipped.
+std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view text);
+
+struct Caller;
+
+// What a handler gets: the request, the decoded path parameters, the decoded
+// query and, on routes that require credentials, who is calling.
+struct RouteContext {
+  const Request& request;
+  std::map<std::string, std::string> params;
+  std::vector<std::pair<std::string, std::string>> query;
+  const Caller* caller = nullptr;
+
+  // The first value of a query parameter.
+  std::optional<std::string> Query(std::string_view name) const;
+};
+
+using Handler = std::function<Answer(const RouteContext&)>;
+
+// Service routes need credentials; the identity provider's do not.
+enum class Access { Public, Credentials };
+
+class Router {
+ public:
+  struct Route {
+    std::string method;
+    std::string pattern;  // "/v1/gateways/{serial}"
+    std::vector<std::string> segments;
+    Access access;
+    Handler handler;
+    // "GET /v1/gateways/{serial}", the name faults are set under.
+    std::string Key() const { return method + " " + pattern; }
+  };
+  struct Match {
+    const Route* route;
+    std::map<std::string, std::string> params;
+  };
+
+  void Add(std::string method, std::string pattern, Access access, Handler handler);
+  // The first route whose method and segments fit the raw path.
+  std::optional<Match> Find(std::string_view method, std::string_view rawPath) const;
+
+ private:
+  std::vector<Route> routes_;
+};
+
+}  // namespace norvik::sim

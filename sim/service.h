@@ -1,0 +1,92 @@
+// The simulator without its HTTP transport: the routes, the credential checks,
+// the fault injection and the tokens. The transport (simulator.cpp) turns each
+// received request into a Request, asks Handle for the Answer and delivers it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/jwt.h"
+#include "sim/router.h"
+#include "sim/state.h"
+
+namespace norvik::sim {
+
+// Who is calling, as the credential headers establish it.
+struct Caller {
+  std::string authenticatedBy;  // "api-key" or "user"
+  Identity actor;               // who presented the credentials
+  Identity identity;            // whom the request acts for: the impersonated user, else actor
+  std::string impersonated;     // e-mail from the impersonation header, empty without one
+};
+
+inline constexpr std::string_view kAuthenticatedByAPIKey = "api-key";
+inline constexpr std::string_view kAuthenticatedByUser = "user";
+
+class Service {
+ public:
+  Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  State& state() { return state_; }
+  const State& state() const { return state_; }
+
+  // Set once the listening address is known, before any request is served.
+  void SetBaseURL(std::string baseURL) { baseURL_ = std::move(baseURL); }
+  void SetSigningKey(platform::jwt::KeyPair key) { signingKey_ = std::move(key); }
+
+  const std::string& BaseURL() const { return baseURL_; }
+  std::string Endpoint() const { return baseURL_ + "/v1"; }
+  std::string AuthURL() const { return baseURL_ + "/idp"; }
+  // The identity provider's issuer identifier: its base address and "/".
+  std::string Issuer() const { return AuthURL() + "/"; }
+
+  const platform::jwt::KeyPair& SigningKey() const { return *signingKey_; }
+  platform::jwt::KeySet PublishedKeys() const;
+  // A key that is never published, for tokens that must fail verification.
+  Result<platform::jwt::KeyPair> UnpublishedKey();
+
+  // The whole pipeline for one request: record it, apply a fault set for its
+  // route, check credentials where the route needs them, run the route.
+  Answer Handle(const Request& request);
+  // Cuts short every fault delay in progress and every later one, until
+  // Resume.
+  void Interrupt();
+  void Resume();
+
+  // Tokens as the identity provider issues them.
+  Result<std::string> IssueAccessToken(const std::string& user, std::chrono::seconds ttl);
+  Result<std::string> IssueIdToken(const User& user, IdTokenMode mode);
+  std::string IssueRefreshToken(const std::string& user);
+
+  std::expected<Caller, Answer> Authenticate(const Request& request) const;
+
+ private:
+  void Record(const Request& request);
+  std::optional<Fault> TakeFault(const Request& request, const Router::Match* match);
+  Answer Route(const Request& request, const std::optional<Router::Match>& match);
+  void Wait(std::chrono::milliseconds delay);
+
+  State state_;
+  Router router_;
+  std::string baseURL_;
+  std::optional<platform::jwt::KeyPair> signingKey_;
+
+  std::mutex unpublishedMu_;
+  std::optional<platform::jwt::KeyPair> unpublishedKey_;
+
+  std::mutex waitMu_;
+  std::condition_variable waitCv_;
+  bool interrupted_ = false;
+};
+
+// Route groups, one file each.
+void AddIdentityProviderRoutes(Router& router, Service& service);
+void AddWhoAmIRoutes(Router& router, Service& service);
+
+}  // namespace norvik::sim

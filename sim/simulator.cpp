@@ -1,0 +1,352 @@
+// The HTTP transport of the simulator, the one file that includes the HTTP
+// library: it turns each request into a Request for Service::Handle and
+// delivers the Answer, including the two deliveries a normal server never
+// makes (a dropped connection, a truncated body).
+#include "sim/simulator.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "platform/format.h"
+#include "sim/service.h"
+#include "sim/tls.h"
+#include "version/version.h"
+
+namespace norvik::sim {
+namespace {
+
+// The largest request body accepted: app revisions and configuration files
+// are uploaded, but nothing that large is ever sent in tests.
+constexpr std::size_t kMaxRequestBody = std::size_t{64} * 1024 * 1024;
+// Idle keep-alive connections are closed after this long; Stop waits for them.
+constexpr time_t kKeepAliveSeconds = 2;
+
+// Headers that the HTTP library adds to a request itself.
+bool IsLibraryHeader(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+         name == "LOCAL_PORT";
+}
+
+int PortOf(const sockaddr_storage& addr) {
+  if (addr.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+  }
+  if (addr.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(addr).sin6_port);
+  }
+  return -1;
+}
+
+// The HTTP library does not hand its handlers the connection's socket, so the
+// socket is found among the process's descriptors by its two ports: ours (the
+// listening port) and the client's. On loopback the pair is unique.
+int FindConnectionSocket(int localPort, int remotePort) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t len = sizeof(local);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+    len = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+    if (PortOf(local) == localPort && PortOf(peer) == remotePort) return fd;
+  }
+  return -1;
+}
+
+// Ends the connection without an answer. The socket is only shut down, not
+// closed: the library still owns the descriptor and closes it once its write
+// of the (never delivered) answer fails.
+void DropConnection(const httplib::Request& req) {
+  int fd = FindConnectionSocket(req.local_port, req.remote_port);
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+Request FromLibrary(const httplib::Request& req) {
+  Request r;
+  r.method = req.method;
+  r.target = req.target;
+  auto q = r.target.find('?');
+  r.path = r.target.substr(0, q);
+  if (q != std::string::npos) r.query = r.target.substr(q + 1);
+  for (const auto& [name, value] : req.headers) {
+    if (!IsLibraryHeader(name)) r.headers.emplace_back(name, value);
+  }
+  r.body = req.body;
+  return r;
+}
+
+void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res) {
+  res.status = answer.status;
+  for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+  switch (answer.delivery) {
+    case Answer::Delivery::Normal:
+      if (!answer.body.empty() || !answer.contentType.empty()) {
+        res.set_content(answer.body, answer.contentType);
+      }
+      return;
+    case Answer::Delivery::Drop:
+      DropConnection(req);
+      return;
+    case Answer::Delivery::Truncate: {
+      // The length of the whole body is declared; the provider sends the
+      // first part and then reports failure, which makes the library close
+      // the connection.
+      auto body = std::make_shared<std::string>(std::move(answer.body));
+      std::size_t sent = answer.sentBytes;
+      res.set_content_provider(
+          body->size(), answer.contentType,
+          [body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset == 0 && sent > 0) sink.write(body->data(), sent);
+            return false;
+          });
+      return;
+    }
+  }
+}
+
+bool UsePEM(SSL_CTX& ctx, const std::string& certPEM, const std::string& keyPEM) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> certBio(
+      BIO_new_mem_buf(certPEM.data(), static_cast<int>(certPEM.size())), BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(
+      BIO_new_mem_buf(keyPEM.data(), static_cast<int>(keyPEM.size())), BIO_free);
+  if (!certBio || !keyBio) return false;
+  std::unique_ptr<X509, decltype(&X509_free)> cert(
+      PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr), X509_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+  return cert && key && SSL_CTX_use_certificate(&ctx, cert.get()) == 1 &&
+         SSL_CTX_use_PrivateKey(&ctx, key.get()) == 1 && SSL_CTX_check_private_key(&ctx) == 1;
+}
+
+}  // namespace
+
+struct Simulator::Impl {
+  Options options;
+  Service service;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  std::atomic<bool> listenEnded{false};
+  int port = 0;
+  std::string caPEM;
+
+  explicit Impl(Options o) : options(std::move(o)) {}
+
+  Result<std::unique_ptr<httplib::Server>> MakeServer() {
+    if (!options.tls) return std::make_unique<httplib::Server>();
+    std::string certPEM;
+    std::string keyPEM;
+    if (options.certFile.empty() != options.keyFile.empty()) {
+      return Fail("a TLS certificate file and its key file must be given together");
+    }
+    if (options.certFile.empty()) {
+      auto tls = GenerateLocalTLS();
+      if (!tls) return Fail(tls.error());
+      caPEM = tls->caCertPEM;
+      certPEM = std::move(tls->certPEM);
+      keyPEM = std::move(tls->keyPEM);
+    }
+    std::string certFile = options.certFile;
+    std::string keyFile = options.keyFile;
+    auto server = std::make_unique<httplib::SSLServer>([&](SSL_CTX& ctx) {
+      SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+      if (!certFile.empty()) {
+        return SSL_CTX_use_certificate_chain_file(&ctx, certFile.c_str()) == 1 &&
+               SSL_CTX_use_PrivateKey_file(&ctx, keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+               SSL_CTX_check_private_key(&ctx) == 1;
+      }
+      return UsePEM(ctx, certPEM, keyPEM);
+    });
+    if (!server->is_valid()) {
+      ERR_clear_error();
+      return Fail("cannot set up TLS with the certificate and key");
+    }
+    return std::unique_ptr<httplib::Server>(std::move(server));
+  }
+};
+
+Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  State& s = impl_->service.state();
+  {
+    std::lock_guard lock(s.mu);
+    s.idp.clientId = std::string(version::ClientID());
+    s.idp.apiAudience = std::string(version::APIAudience());
+  }
+  if (impl_->options.demo) {
+    demo::Seed(s, impl_->options.demoAPIToken, impl_->options.demoAPISecret);
+  }
+}
+
+Simulator::~Simulator() { Stop(); }
+
+Status Simulator::Start() {
+  Impl& im = *impl_;
+  if (im.server) return Fail("the simulator is already running");
+  // A client that goes away mid-answer must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  if (im.options.signingKey) {
+    im.service.SetSigningKey(*im.options.signingKey);
+  } else {
+    auto key = platform::jwt::KeyPair::Generate();
+    if (!key) return Fail(key.error());
+    im.service.SetSigningKey(std::move(*key));
+  }
+
+  auto server = im.MakeServer();
+  if (!server) return Fail(server.error());
+  httplib::Server& srv = **server;
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // simulator share a fixed port and take half of its connections; a port in
+  // use must be an error instead. SO_REUSEADDR still allows a quick restart.
+  srv.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
+  srv.set_keep_alive_timeout(kKeepAliveSeconds);
+  srv.set_payload_max_length(kMaxRequestBody);
+  auto handler = [&im](const httplib::Request& req, httplib::Response& res) {
+    Answer answer;
+    try {
+      answer = im.service.Handle(FromLibrary(req));
+    } catch (const std::exception& e) {
+      answer = Answer::Error(500, "internal", e.what());
+    }
+    Deliver(std::move(answer), req, res);
+  };
+  // Every path goes to our own router; [\s\S] also matches a decoded line
+  // break.
+  const std::string any = R"([\s\S]*)";
+  srv.Get(any, handler);
+  srv.Post(any, handler);
+  srv.Put(any, handler);
+  srv.Patch(any, handler);
+  srv.Delete(any, handler);
+  srv.Options(any, handler);
+
+  int port = im.options.port == 0
+                 ? srv.bind_to_any_port("127.0.0.1")
+                 : (srv.bind_to_port("127.0.0.1", im.options.port) ? im.options.port : -1);
+  if (port <= 0) return Failf("cannot listen on 127.0.0.1:%d", im.options.port);
+  im.port = port;
+  im.service.SetBaseURL(
+      platform::Sprintf("%s://127.0.0.1:%d", im.options.tls ? "https" : "http", port));
+  im.service.Resume();
+
+  im.server = std::move(*server);
+  im.listenEnded = false;
+  im.thread = std::thread([&im] {
+    im.server->listen_after_bind();
+    im.listenEnded = true;
+  });
+  // Stop must not run before the server loop has started, or it would miss it.
+  while (!im.server->is_running() && !im.listenEnded) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (im.listenEnded) {
+    im.thread.join();
+    im.server.reset();
+    return Failf("the server on 127.0.0.1:%d stopped at once", port);
+  }
+  return {};
+}
+
+void Simulator::Stop() {
+  Impl& im = *impl_;
+  if (!im.server) return;
+  im.service.Interrupt();
+  im.server->stop();
+  if (im.thread.joinable()) im.thread.join();
+  im.server.reset();
+}
+
+int Simulator::port() const { return impl_->port; }
+std::string Simulator::BaseURL() const { return impl_->service.BaseURL(); }
+std::string Simulator::Endpoint() const { return impl_->service.Endpoint(); }
+std::string Simulator::AuthURL() const { return impl_->service.AuthURL(); }
+std::string Simulator::Issuer() const { return impl_->service.Issuer(); }
+std::string Simulator::CACertPEM() const { return impl_->caPEM; }
+
+State& Simulator::state() { return impl_->service.state(); }
+const State& Simulator::state() const { return impl_->service.state(); }
+
+void Simulator::AddOrganization(Organization organization) {
+  WithState([&](State& s) { s.organizations[organization.id] = std::move(organization); });
+}
+
+void Simulator::AddUser(User user) {
+  WithState([&](State& s) { s.users[user.email] = std::move(user); });
+}
+
+void Simulator::AddAPIKey(std::string token, std::string secret, Identity who) {
+  WithState([&](State& s) { s.apiKeys[token] = APIKey{token, std::move(secret), std::move(who)}; });
+}
+
+std::string Simulator::IssueAccessToken(const std::string& user, std::chrono::seconds ttl) {
+  return impl_->service.IssueAccessToken(user, ttl).value_or("");
+}
+
+std::string Simulator::IssueRefreshToken(const std::string& user) {
+  return impl_->service.IssueRefreshToken(user);
+}
+
+void Simulator::RevokeRefreshToken(const std::string& token) {
+  WithState([&](State& s) {
+    auto it = s.refreshTokens.find(token);
+    if (it != s.refreshTokens.end()) it->second.revoked = true;
+  });
+}
+
+void Simulator::SetClientID(std::string clientId) {
+  WithState([&](State& s) { s.idp.clientId = std::move(clientId); });
+}
+
+void Simulator::SetRefreshTokenRotation(bool rotate) {
+  WithState([&](State& s) { s.idp.rotateRefreshTokens = rotate; });
+}
+
+void Simulator::SetIdTokenMode(IdTokenMode mode) {
+  WithState([&](State& s) { s.idp.idTokenMode = mode; });
+}
+
+void Simulator::SetAccessTokenTTL(std::chrono::seconds ttl) {
+  WithState([&](State& s) { s.idp.accessTokenTTL = ttl; });
+}
+
+const platform::jwt::KeyPair& Simulator::SigningKey() const { return impl_->service.SigningKey(); }
+
+void Simulator::SetFault(std::string route, Fault fault) {
+  WithState([&](State& s) { s.faults[std::move(route)] = std::move(fault); });
+}
+
+void Simulator::ClearFaults() {
+  WithState([](State& s) { s.faults.clear(); });
+}
+
+std::vector<RecordedRequest> Simulator::Requests() const {
+  const State& s = state();
+  std::lock_guard lock(s.mu);
+  return {s.requests.begin(), s.requests.end()};
+}
+
+void Simulator::ClearRequests() {
+  WithState([](State& s) { s.requests.clear(); });
+}
+
+}  // namespace norvik::sim

@@ -1,0 +1,137 @@
+// The simulator's in-memory world: organizations, users, API keys, refresh
+// tokens, the identity provider's settings, the faults to inject and the
+// requests received. It lives for the process's life.
+//
+// Requests are served on a thread pool, so every member of State is guarded
+// by its one mutex; route handlers lock it for the short time they read or
+// change the collections and never while they wait or sign.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/fault.h"
+
+namespace norvik::sim {
+
+// Header name and value, as they arrived.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A request as the simulator received it, kept for assertions in tests.
+struct RecordedRequest {
+  std::string method;
+  // The request target exactly as received: path and query, nothing decoded.
+  std::string target;
+  // The target's path part (before "?"), still encoded.
+  std::string path;
+  // The target's query part (after "?"), still encoded; empty without one.
+  std::string query;
+  HeaderList headers;
+  std::string body;
+
+  // The first value of a header, names compared without regard to case.
+  std::optional<std::string> Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const { return Header(name).has_value(); }
+};
+
+struct Organization {
+  std::string id;
+  std::string name;
+};
+
+// Roles that the simulator gives a meaning to.
+inline constexpr std::string_view kRoleAdmin = "admin";
+
+struct User {
+  // The user's e-mail address: the key of the collection, the subject of the
+  // user's tokens and the name given in the impersonation header.
+  std::string email;
+  // The display name, the ID token's `name` claim.
+  std::string name;
+  std::string organization;  // organization id
+  std::string role;
+  std::vector<std::string> permissions;
+};
+
+// Who a credential stands for. An organization's API key has no user.
+struct Identity {
+  std::string user;          // e-mail; empty for an API key
+  std::string organization;  // organization id
+  std::string role;
+  std::vector<std::string> permissions;
+};
+
+// Only an administrator may act as another user.
+inline bool MayImpersonate(const Identity& who) { return who.role == kRoleAdmin; }
+
+struct APIKey {
+  std::string token;
+  // Kept because the service shows it again on request; compared in
+  // constant time and never logged.
+  std::string secret;
+  Identity identity;
+};
+
+struct RefreshToken {
+  std::string user;  // e-mail
+  bool revoked = false;
+};
+
+// How the identity provider's token endpoint makes the ID token, so that the
+// client's verification can be exercised against each way it must fail.
+enum class IdTokenMode {
+  Valid,
+  OtherAudience,  // `aud` names another client
+  OtherIssuer,    // `iss` names another provider
+  Expired,        // `exp` in the past
+  WithoutName,    // no `name` claim
+  NameNotText,    // `name` is a number
+  OtherKey,       // signed by a key that is not published, under the published kid
+  Missing,        // the answer has no `id_token`
+};
+
+struct IdpSettings {
+  // The one OAuth client accepted at the token endpoint.
+  std::string clientId;
+  // The `aud` of access tokens, which the service checks on every request.
+  std::string apiAudience;
+  // A new refresh token with every refresh (the old one revoked), or none in
+  // the answer at all.
+  bool rotateRefreshTokens = true;
+  IdTokenMode idTokenMode = IdTokenMode::Valid;
+  std::chrono::seconds accessTokenTTL{3600};
+  std::chrono::seconds idTokenTTL{36000};
+};
+
+// The most requests kept; older ones are dropped so that a long-running
+// simulator does not grow without bound.
+inline constexpr std::size_t kMaxRecordedRequests = 10000;
+
+struct State {
+  mutable std::mutex mu;
+
+  std::map<std::string, Organization> organizations;  // by id
+  std::map<std::string, User> users;                  // by e-mail
+  std::map<std::string, APIKey> apiKeys;              // by token
+  std::map<std::string, RefreshToken> refreshTokens;  // by token text
+  IdpSettings idp;
+
+  // Keyed by "METHOD /path" (a route pattern or a concrete path).
+  std::map<std::string, Fault> faults;
+  std::deque<RecordedRequest> requests;
+
+  // The organization's name, or empty for an unknown id. Caller holds mu.
+  std::string OrganizationName(const std::string& id) const;
+  // The identity of a known user. Caller holds mu.
+  std::optional<Identity> UserIdentity(const std::string& email) const;
+};
+
+}  // namespace norvik::sim
