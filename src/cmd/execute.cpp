@@ -1,7 +1,29 @@
 #include "cmd/execute.h"
 
+#include <string>
+#include <vector>
+
+#include "cli/auth/token_store.h"
+#include "cli/commands/command.h"
+#include "cli/config/endpoint.h"
+#include "cli/output/output.h"
+#include "cmd/root.h"
+#include "platform/http.h"
+#include "version/version.h"
+
 namespace norvik::cmd {
 
-int Execute(int /*argc*/, char** /*argv*/) { return 0; }
+int Execute(int argc, char** argv) {
+  cli::config::InitEndpoint();
+  cli::auth::RegisterDefaultTokenFilePath();
+  cli::output::SetOutputStream(platform::StandardOutput());
+
+  auto root = NewNorvikCmd();
+  platform::http::SharedClient().SetDefaultHeader(
+      "X-Norvik-Client", platform::Sprintf("Norvik Halvora Customer CLI %v %v",
+                                           version::VersionNumber(), version::GitHash()));
+  std::vector<std::string> args(argv, argv + argc);
+  return cli::ExecuteCommand(*root, args);
+}
 
 }  // namespace norvik::cmd

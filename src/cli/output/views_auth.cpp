@@ -1,0 +1,11 @@
+#include "cli/output/printer.h"
+
+namespace norvik::cli::output {
+
+void tablePrinter::printWhoAmIResponse(const marshal::WhoAmI& whoami) {
+  table_.SetHeader({"Authenticated By", "Organization"});
+  table_.Append({whoami.AuthenticatedBy, whoami.OrganizationName});
+  table_.Render();
+}
+
+}  // namespace norvik::cli::output

@@ -1,0 +1,13 @@
+#include "cmd/groups.h"
+
+namespace norvik::cmd::gateway {
+
+std::unique_ptr<cli::Command> NewCommand() {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "gateway";
+  cmd->aliases = {"gw", "g"};
+  cmd->shortDesc = "Interacts with gateways";
+  return cmd;
+}
+
+}  // namespace norvik::cmd::gateway

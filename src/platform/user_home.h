@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "shared/errors/error.h"
+
+namespace norvik::platform {
+
+// The user's home directory: $HOME, else the password database's entry.
+Result<std::string> UserHomeDir();
+
+}  // namespace norvik::platform

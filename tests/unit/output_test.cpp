@@ -1,0 +1,109 @@
+#include "cli/output/output.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cli/output/errors.h"
+#include "cli/output/print.h"
+#include "cli/output/printer.h"
+
+namespace norvik::cli::output {
+namespace {
+
+using ::testing::HasSubstr;
+
+platform::http::Response Answer(int status, std::string statusText, std::string body) {
+  platform::http::Response r;
+  r.status = status;
+  r.statusText = std::move(statusText);
+  r.body = std::move(body);
+  r.url = "https://api.example.com/v1/gateways/X";
+  return r;
+}
+
+TEST(OutputTest, APIErrorTexts) {
+  EXPECT_EQ(APIError(Answer(404, "404 Not Found", "\n {\"error\":\"no\"}  \n")).Message(),
+            "API Error - {\"error\":\"no\"}");
+  EXPECT_EQ(APIError(Answer(500, "500 Internal Server Error", " \r\n")).Message(),
+            "API Error - Status: 500, Message: 500 Internal Server Error");
+  EXPECT_EQ(NewParsingError(Answer(200, "200 OK", "<html>"), Error("bad")).Message(),
+            "couldn't understand response from server: https://api.example.com/v1/gateways/X - "
+            "response: <html>");
+}
+
+TEST(OutputTest, ServiceTextIsDefanged) {
+  EXPECT_EQ(EscapeControlCharacters("plain text, ünïcödé\tand\nlines"),
+            "plain text, ünïcödé\tand\nlines");
+  EXPECT_EQ(EscapeControlCharacters("\x1b[31mred\x07\r\x7f"), "\\x1b[31mred\\x07\\x0d\\x7f");
+  EXPECT_EQ(EscapeControlCharacters("a\xc2\x9b"
+                                    "31m"),
+            "a\\u009b31m");
+  EXPECT_EQ(APIError(Answer(400, "400 Bad Request", "\x1b]0;title\x07")).Message(),
+            "API Error - \\x1b]0;title\\x07");
+}
+
+TEST(OutputTest, Pluralize) {
+  EXPECT_EQ(pluralize("gateway", 0), "0 gateways");
+  EXPECT_EQ(pluralize("gateway", 1), "1 gateway");
+  EXPECT_EQ(pluralize("site", 2), "2 sites");
+}
+
+// A record whose encoding can fail: JSON has no NaN.
+struct Sample {
+  double Value = 0;
+  std::string Text;
+  static constexpr std::string_view kFmtPackage = "test";
+  static constexpr std::string_view kFmtName = "Sample";
+  static constexpr auto kFields = std::tuple{platform::record::F("Value", "value", &Sample::Value),
+                                             platform::record::F("Text", "text", &Sample::Text)};
+};
+
+class RefusingWriter final : public platform::Writer {
+ public:
+  Status Write(std::string_view) override { return Fail("disk full"); }
+};
+
+TEST(OutputTest, JSONPrinter) {
+  platform::StringWriter out;
+  jsonPrinter p(out);
+  p.printObject(Sample{2.5, "a&b<c>"});
+  EXPECT_EQ(out.str(), "{\"value\":2.5,\"text\":\"a\\u0026b\\u003cc\\u003e\"}\n");
+
+  platform::StringWriter bad;
+  jsonPrinter q(bad);
+  q.printObject(Sample{std::numeric_limits<double>::quiet_NaN(), ""});
+  EXPECT_THAT(bad.str(), ::testing::StartsWith("Could not print object in JSON format: "));
+  EXPECT_EQ(bad.str().back(), '\n');
+
+  platform::StringWriter indented;
+  jsonPrinter r(indented);
+  r.printObjectIndented(Sample{1, "x"});
+  EXPECT_EQ(indented.str(), "{\n  \"value\": 1,\n  \"text\": \"x\"\n}\n");
+}
+
+TEST(OutputTest, PrintFollowsTheSwitchAndTheStream) {
+  marshal::WhoAmI who{"api-key", "Demo Org", "org-1", "admin", {"read"}};
+  platform::StringWriter out;
+  SetOutputStream(out);
+  SetJSON(false);
+  PrintWhoAmIResponse(who);
+  EXPECT_EQ(out.str(), "  AUTHENTICATED BY  ORGANIZATION  \n  api-key           Demo Org      \n");
+
+  platform::StringWriter json;
+  SetOutputStream(json);
+  SetJSON(true);
+  PrintWhoAmIResponse(who);
+  EXPECT_EQ(json.str(),
+            "{\"authenticatedBy\":\"api-key\",\"organizationName\":\"Demo Org\",\"organization\":"
+            "\"org-1\",\"role\":\"admin\",\"permissions\":[\"read\"]}\n");
+
+  SetOutputStream(DiscardStream());
+  PrintWhoAmIResponse(who);
+  SetJSON(false);
+  SetOutputStream(platform::StandardOutput());
+}
+
+}  // namespace
+}  // namespace norvik::cli::output
