@@ -52,7 +52,7 @@ const ChannelEntry* ByToken(std::string_view token) {
 
 // Reads latest/stable, stable/latest, latest/edge/hotfix: two or three parts,
 // the first part that names a channel wins.
-Result<Channel> ChannelFromRisk(std::string_view text) {
+Result<Channel> getChannelFromRisk(std::string_view text) {
   std::array<std::string_view, 3> parts;
   std::size_t count = 0;
   std::size_t start = 0;
@@ -91,7 +91,7 @@ bool Channel::Eq(std::string_view text) const {
     const auto* e = ByValue(value_);
     return e != nullptr && e->name == text;
   }
-  auto parsed = ChannelFromRisk(text);
+  auto parsed = getChannelFromRisk(text);
   return (parsed ? *parsed : kInvalidChannel) == *this;
 }
 
@@ -117,7 +117,7 @@ platform::FmtValue Channel::ToFmtValue() const {
 
 Result<Channel> GetChannel(std::string_view text) {
   if (const auto* e = ByName(text)) return Channel(e->value);
-  return ChannelFromRisk(text);
+  return getChannelFromRisk(text);
 }
 
 Result<std::vector<std::string>> ToLabels(const std::vector<Channel>& channels) {
