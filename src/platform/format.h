@@ -254,6 +254,29 @@ struct FmtTraits<std::optional<T>> {
   }
   static std::string TypeName() { return "*" + FmtTypeName<T>(); }
 };
+// An optional list or map is how a record says "this list may be absent": it
+// prints as the list or map itself, absent as [] / map[] ([]T(nil) under %#v).
+template <class T, class A>
+struct FmtTraits<std::optional<std::vector<T, A>>> {
+  static FmtValue Make(const std::optional<std::vector<T, A>>& v) {
+    if (v) return ToFmt(*v);
+    FmtValue out = FmtValue::List(TypeName(), {});
+    out.isNil = true;
+    return out;
+  }
+  static std::string TypeName() { return FmtTypeName<std::vector<T, A>>(); }
+};
+template <class K, class V, class C, class A>
+struct FmtTraits<std::optional<std::map<K, V, C, A>>> {
+  static FmtValue Make(const std::optional<std::map<K, V, C, A>>& v) {
+    if (v) return ToFmt(*v);
+    FmtValue out = FmtValue::Map(TypeName(), {}, {});
+    out.isNil = true;
+    return out;
+  }
+  static std::string TypeName() { return FmtTypeName<std::map<K, V, C, A>>(); }
+};
+
 template <class T>
 struct FmtTraits<std::shared_ptr<T>> {
   static FmtValue Make(const std::shared_ptr<T>& v) {
