@@ -441,6 +441,21 @@ void BM_EncodeGatewayListing(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeGatewayListing)->Unit(benchmark::kMillisecond);
 
+// The writer alone: appending to a buffer that already has room, without the
+// page faults of a fresh 30 MB allocation.
+void BM_EncodeGatewayListingReusedBuffer(benchmark::State& state) {
+  auto list = *FromJson<GatewaysList>(ListingJson());
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    if (!TryAppendJson(out, list)) state.SkipWithError("encoding failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(out.size()));
+}
+BENCHMARK(BM_EncodeGatewayListingReusedBuffer)->Unit(benchmark::kMillisecond);
+
 // For comparison: a DOM of nlohmann/json over the same text.
 void BM_NlohmannParseGatewayListing(benchmark::State& state) {
   const std::string& body = ListingJson();

@@ -879,7 +879,9 @@ bool ReadObject(Cursor& c, void* target, bool (*entry)(std::string_view, Cursor&
 // key must lose to the field's exact key wherever that stands in the object,
 // so the first folded match of a field whose exact key has not been seen yet
 // walks the object once to learn which exact keys it holds, then resumes
-// where it was. Objects without case variants are walked once.
+// where it was. Objects without case variants are walked once; one with them
+// at most twice (the extra walk skips values, it does not decode them), so the
+// cost stays within the nesting depth of the record types times the input.
 bool ReadRecord(Cursor& c, const RecordTable& t, void* target) {
   DecodeState& s = *c.state;
   od::object obj;

@@ -30,9 +30,13 @@
 // LONG S to s; declared keys are ASCII, so this is Unicode simple folding for
 // every key a record can declare). When an object holds a field's exact key,
 // case variants of it are ignored wherever they stand; otherwise the last
-// occurrence wins. Unknown keys are skipped. null leaves a plain field
-// unchanged, makes an optional absent and empties a list or map. A wrong JSON
-// type is an error naming the record, the key and the expected type.
+// occurrence wins. Unknown keys are skipped (their content is not checked
+// beyond its structure). null leaves a plain field unchanged, makes an
+// optional absent and empties a list or map. A wrong JSON type, an integer
+// with a fraction or exponent, or a number out of the field's range is an
+// error naming the record, the key path and the expected type. Input that is
+// not valid UTF-8 (lone surrogate escapes included), nesting deeper than
+// kMaxDepth, trailing content and an empty text are errors too.
 //
 // The heavy JSON libraries stay out of this header: decoding runs through
 // Cursor, an opaque position in a simdjson document implemented in
