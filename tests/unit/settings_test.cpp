@@ -6,34 +6,13 @@
 
 #include "platform/format.h"
 #include "platform/record.h"
+#include "unit/fake_settings.h"
 
 namespace norvik::shared::configs {
 namespace {
 
-// A small document shaped like the time setting.
-struct FakeTime : RecordSettings<FakeTime> {
-  std::string Zone;
-  std::vector<std::string> Servers;
-
-  Type ConfigType() const override { return kTime; }
-  norvik::Status FromJSONObject(const nlohmann::json& object) override {
-    if (auto it = object.find("zone"); it != object.end()) Zone = it->get<std::string>();
-    return {};
-  }
-  Result<std::unique_ptr<Settings>> Redacted() const override { return Clone(); }
-  Result<nlohmann::json> ToJSONObject() const override {
-    return nlohmann::json{{"zone", Zone}, {"servers", Servers}};
-  }
-  norvik::Status Validate() const override { return {}; }
-
-  static constexpr std::string_view kFmtPackage = "configs";
-  static constexpr std::string_view kFmtName = "FakeTime";
-  static constexpr auto kFields = std::tuple{
-      platform::record::F("Zone", "zone", &FakeTime::Zone),
-      platform::record::F("Servers", "servers", &FakeTime::Servers, platform::record::Omit::Empty)};
-};
-
-std::unique_ptr<Settings> MakeFakeTime() { return std::make_unique<FakeTime>(); }
+using testfakes::FakeTime;
+using testfakes::MakeFakeTime;
 
 TEST(SettingsFactoryTest, MakesFreshDocumentsOfRegisteredTypes) {
   SettingsFactory factory;
@@ -101,7 +80,7 @@ TEST(AnySettingsTest, EncodesTheTypedFormAndPrintsTheDocument) {
   ASSERT_TRUE(json.has_value());
   EXPECT_EQ(*json, R"({"zone":"UTC","servers":["ntp1"]})");
   EXPECT_EQ(*platform::record::TryToJson(AnySettings()), "null");
-  EXPECT_EQ(platform::Sprintf("%+v", a), "{Zone:UTC Servers:[ntp1]}");
+  EXPECT_EQ(platform::Sprintf("%+v", a), "{Zone:UTC Servers:[ntp1] Password:}");
   EXPECT_EQ(platform::Sprintf("%v", AnySettings()), "<nil>");
 
   FakeTime decoded;

@@ -18,6 +18,7 @@
 #include "platform/format.h"
 #include "platform/json_writer.h"
 #include "platform/record.h"
+#include "shared/comparison/comparison.h"
 #include "shared/configs/config_types.h"
 #include "shared/errors/error.h"
 
@@ -40,6 +41,11 @@ class Settings {
   virtual Result<nlohmann::json> ToJSONObject() const = 0;
   // The first rule the document breaks.
   virtual norvik::Status Validate() const = 0;
+  // Field-by-field comparison with another value, each document type with its
+  // own wrong-type and difference messages.
+  virtual comparison::Equality IsEqualTo(const comparison::Value& other) const = 0;
+  // The document as a comparison value of its own type, for IsEqual.
+  virtual comparison::Value AsValue() const = 0;
 
   // The typed JSON form: decoding fills this document from its JSON text,
   // encoding writes it (JsonWriter::Fail on a value JSON cannot carry).
@@ -69,6 +75,9 @@ class RecordSettings : public Settings {
   }
   std::unique_ptr<Settings> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  comparison::Value AsValue() const override {
+    return comparison::Value(static_cast<const Derived&>(*this));
   }
   platform::FmtValue ToFmtValue() const override {
     const auto& self = static_cast<const Derived&>(*this);
@@ -114,6 +123,9 @@ class AnySettings {
   const D* As() const {
     return dynamic_cast<const D*>(doc_.get());
   }
+
+  // The document as a comparison value; nothing at all when empty.
+  comparison::Value AsValue() const { return doc_ ? doc_->AsValue() : comparison::Value(); }
 
   // Both empty, or documents of the same type whose JSON forms are equal.
   // (Field-by-field comparison with reasons is the documents' IsEqualTo.)
