@@ -126,8 +126,11 @@ norvik::Status SiteConfiguration::FromRawObject(const configs::RawObject& raw) {
     nlohmann::json settings;
     if (auto st = platform::record::DecodeInto(*value, settings); !st) return st;
     if (!settings.is_object()) {
-      return Fail(Newf("json: cannot unmarshal %s into settings of type map[string]interface {}",
-                       std::string(settings.type_name())));
+      std::string kind = settings.type_name();
+      if (kind == "boolean") kind = "bool";
+      return Fail(
+          Error("json: cannot decode " + kind +
+                " into marshal.SiteConfiguration.settings of type map[string]interface {}"));
     }
     SettingsJSON = std::move(settings);
   }

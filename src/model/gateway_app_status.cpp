@@ -80,18 +80,19 @@ bool GatewayAppStatus::Refreshable() const {
 }
 
 Result<std::int64_t> GatewayAppStatus::RevisionAsInt() const {
+  // An optional sign, then decimal digits only.
   std::string_view digits = revision_;
-  // An explicit plus sign is accepted, as decimal readers of revisions do.
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  const bool allDigits =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!allDigits) return Failf("strconv.Atoi: parsing %q: invalid syntax", revision_);
+  // Read with the sign in place, so that the most negative value fits.
+  const std::string text = (negative ? "-" : "") + std::string(digits);
   std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec == std::errc::invalid_argument || end != digits.data() + digits.size() ||
-      (revision_[0] == '+' && digits[0] == '-')) {
-    return Failf("strconv.Atoi: parsing %q: invalid syntax", revision_);
-  }
-  if (ec == std::errc::result_out_of_range) {
-    return Failf("strconv.Atoi: parsing %q: value out of range", revision_);
-  }
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)end;
+  if (ec != std::errc()) return Failf("strconv.Atoi: parsing %q: value out of range", revision_);
   return value;
 }
 

@@ -251,7 +251,13 @@ TEST(SiteConfigurationTest, UnmarshalJSONFailures) {
     ASSERT_FALSE(st.has_value()) << c.input;
     EXPECT_EQ(st.error().Message(), c.message);
   }
-  for (const char* bad : {R"({"type":"TIME","settings":[1]})", R"({"type":"TIME","current":1})",
+  SiteConfiguration list;
+  auto st = list.UnmarshalJSON(R"({"type":"TIME","settings":[1]})");
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().Message(),
+            "json: cannot decode array into marshal.SiteConfiguration.settings of type "
+            "map[string]interface {}");
+  for (const char* bad : {R"({"type":"TIME","settings":"x"})", R"({"type":"TIME","current":1})",
                           R"({"type":"TIME","status":{"applied":"1"}})"}) {
     SiteConfiguration s;
     EXPECT_FALSE(s.UnmarshalJSON(bad).has_value()) << bad;

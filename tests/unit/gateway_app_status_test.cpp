@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/format.h"
 #include "platform/record.h"
 
@@ -75,6 +77,11 @@ TEST(GatewayAppStatusTest, RevisionAsInt) {
   }
   EXPECT_EQ(GatewayAppStatus("a").WithRevision("x1").RevisionAsInt().error().Message(),
             "strconv.Atoi: parsing \"x1\": invalid syntax");
+  EXPECT_EQ(
+      GatewayAppStatus("a").WithRevision("99999999999999999999").RevisionAsInt().error().Message(),
+      "strconv.Atoi: parsing \"99999999999999999999\": value out of range");
+  EXPECT_EQ(GatewayAppStatus("a").WithRevision("-9223372036854775808").RevisionAsInt(),
+            std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(GatewayAppStatusTest, StringAndValidate) {
