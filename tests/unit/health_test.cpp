@@ -376,6 +376,21 @@ TEST(SiteHealthTest, JsonRoundTripKeepsOrderAndOmissions) {
   }
 }
 
+TEST(HealthIssueTest, JsonRoundTripWithEveryOptionalField) {
+  const std::string full =
+      R"({"id":9,"type":"device","status":"Error","siteName":"Lab","gateway":"G1",)"
+      R"("deviceId":"d1","configType":"NETWORK","createdAt":"2021-03-04T05:06:07Z",)"
+      R"("muted":true,"mutedAt":"2021-03-05T00:00:00Z","mutedBy":"","category":"net",)"
+      R"("description":"down","code":4,"codeSubject":"link"})";
+  auto issue = FromJson<HealthIssue>(full);
+  ASSERT_TRUE(issue.has_value()) << issue.error().Message();
+  EXPECT_EQ(issue->MutedBy, std::optional<std::string>(""));
+  EXPECT_EQ(ToJson(*issue), full);
+  EXPECT_EQ(ToJson(HealthIssue{}),
+            R"({"id":0,"type":"","status":"","createdAt":"0001-01-01T00:00:00Z","muted":false,)"
+            R"("category":"","description":"","code":0,"codeSubject":""})");
+}
+
 TEST(GatewayHealthTest, JsonRoundTrip) {
   GatewayHealth h;
   h.OrgID = "o";
