@@ -321,7 +321,7 @@ TEST(ComparisonTest, FieldsStopAtTheFirstDifference) {
                "reflect.DeepEquals fails comparing types int & int : \n1 and \n2");
   ExpectDiffer(Fields().Then([] { return Equality::Differ(Error("nested")); }).Result(), "nested");
   // A "not equal, no reason" answer of Then ends the comparison too.
-  EXPECT_FALSE(Fields().Then([] { return Equality{false, std::nullopt}; }).Decided() == false);
+  EXPECT_TRUE(Fields().Then([] { return Equality{false, std::nullopt}; }).Decided());
 }
 
 TEST(ComparisonTest, SameEntries) {

@@ -351,8 +351,13 @@ bool DeepEqual(const Value& a, const Value& b) {
 
 namespace {
 
-Equality CompareLists(const Value& a, const Value& b, const detail::Ops& oa,
-                      const detail::Ops& ob) {
+Equality IsEqualAt(const Value& a, const Value& b, int depth);
+
+// Lists nested deeper than the JSON depth limit are compared as wholes, which
+// keeps the recursion bounded on generic values of any shape.
+Equality CompareLists(const Value& a, const Value& b, const detail::Ops& oa, const detail::Ops& ob,
+                      int depth) {
+  if (depth > platform::record::kMaxDepth) return detail::DeepEqualityAnswer(a, b);
   const std::string ta = oa.elemTypeName(a);
   const std::string tb = ob.elemTypeName(b);
   if (ta != tb) {
@@ -364,7 +369,7 @@ Equality CompareLists(const Value& a, const Value& b, const detail::Ops& oa,
     return Equality::Differ(Newf("slice  A is length %v but slice B is length %v", na, nb));
   }
   for (std::size_t i = 0; i < na; ++i) {
-    Equality e = IsEqual(oa.elem(a, i), ob.elem(b, i));
+    Equality e = IsEqualAt(oa.elem(a, i), ob.elem(b, i), depth + 1);
     if (!e.equal) {
       Error reason = e.reason ? *e.reason : Error();
       return Equality::Differ(Newf("slice index %v not equal - %v", i, reason));
@@ -373,9 +378,7 @@ Equality CompareLists(const Value& a, const Value& b, const detail::Ops& oa,
   return Equality::Equal();
 }
 
-}  // namespace
-
-Equality IsEqual(const Value& a, const Value& b) {
+Equality IsEqualAt(const Value& a, const Value& b, int depth) {
   if (a.IsNil()) {
     if (b.IsNil()) return Equality::Equal();
     return Equality::Differ(Newf("A is nil but b is not"));
@@ -386,13 +389,19 @@ Equality IsEqual(const Value& a, const Value& b) {
   if (ka != kb) {
     return Equality::Differ(Newf("kind of A is %v but kind of B is %v", ka, kb));
   }
-  if (ka == "slice" && a.ops_ != nullptr && b.ops_ != nullptr && a.ops_->size != nullptr &&
-      b.ops_->size != nullptr) {
-    return CompareLists(a, b, *a.ops_, *b.ops_);
+  const detail::Ops* oa = ValueAccess::OpsOf(a);
+  const detail::Ops* ob = ValueAccess::OpsOf(b);
+  if (ka == "slice" && oa != nullptr && ob != nullptr && oa->size != nullptr &&
+      ob->size != nullptr) {
+    return CompareLists(a, b, *oa, *ob, depth);
   }
-  if (a.IsEquatable() && b.IsEquatable()) return a.ops_->isEqualTo(a, b);
+  if (a.IsEquatable() && b.IsEquatable()) return oa->isEqualTo(a, b);
   return detail::DeepEqualityAnswer(a, b);
 }
+
+}  // namespace
+
+Equality IsEqual(const Value& a, const Value& b) { return IsEqualAt(a, b, 0); }
 
 Equality WrongType(std::string_view format, const Value& other) {
   return Equality::Differ(Newf(format, secrets::RedactFmt(other.Fmt())));

@@ -46,6 +46,12 @@
 // Then(fn) runs any other comparison. The wrong-type message can also be given
 // to Expect directly instead of declaring kWrongTypeFormat.
 //
+// A record is the same record type whether the other value holds it by value,
+// in a std::optional, a pointer or a std::shared_ptr. An absent A (an empty
+// optional compared through IsEqual) cannot run its IsEqualTo: it is equal to
+// another absent one, answers "comparing nil with a non-nil: %+v" for a
+// present one, and its kWrongTypeFormat message for a value of another type.
+//
 // Every value that a message prints in full passes through the redaction of
 // shared/secrets first, so no secret reaches a reason.
 #pragma once
@@ -194,7 +200,10 @@ class Value {
 // kinds; two lists (element types, lengths, then elements in order); two
 // Equatable values (A's IsEqualTo with B); otherwise deep structural equality
 // (an absent list differs from an empty one inside records, two absent
-// references of one type are equal).
+// references of one type are equal). Generic values (nlohmann::json and
+// ordered_json) compare as the service's documents do: objects without regard
+// to key order, numbers by value, a null as nothing at all; parts nested
+// deeper than the JSON depth limit of the record tables never compare equal.
 Equality IsEqual(const Value& a, const Value& b);
 
 // Deep structural equality alone, without reasons.
@@ -367,8 +376,8 @@ struct IsOptionalVector<std::optional<std::vector<T, A>>> : std::true_type {
 template <class T>
 struct IsOptionalMap : std::false_type {};
 template <class T>
-requires IsMap<T>::value
-struct IsOptionalMap<std::optional<T>> : std::true_type {};
+requires IsMap<T>::value struct IsOptionalMap<std::optional<T>> : std::true_type {
+};
 
 template <class T>
 inline constexpr bool kIsJson =
@@ -389,7 +398,8 @@ struct Target {
   static const T* Of(const T& v) { return &v; }
 };
 template <class T>
-requires(IsOptional<T>::value && !IsOptionalVector<T>::value && !IsOptionalMap<T>::value) struct Target<T> {
+requires(IsOptional<T>::value && !IsOptionalVector<T>::value &&
+         !IsOptionalMap<T>::value) struct Target<T> {
   using Type = typename IsOptional<T>::Inner;
   static constexpr bool kIsRef = true;
   static const Type* Of(const T& v) { return v ? &*v : nullptr; }
@@ -417,6 +427,7 @@ Equality DeepEqualityAnswer(const Value& a, const Value& b);
 // Gives the Ops tables access to a Value's referent.
 struct ValueAccess {
   static const void* Ptr(const Value& v) { return v.ptr_; }
+  static const detail::Ops* OpsOf(const Value& v) { return v.ops_; }
   template <class T>
   static Value Of(const T& v) {
     return Value(v);
