@@ -3,6 +3,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CHECK_BUILD ?= build-check
 GENERATOR := -G Ninja
+# Checkouts at different paths share compiler-cache entries: paths inside the
+# tree are hashed relative to it.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps build test test-release test-sanitized demo fuzz bench format tidy clean
 

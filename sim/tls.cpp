@@ -16,26 +16,15 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/c_handle.h"
 #include "platform/format.h"
 
 namespace norvik::sim {
 namespace {
 
-struct X509Free {
-  void operator()(X509* p) const { X509_free(p); }
-};
-struct PkeyFree {
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct BioFree {
-  void operator()(BIO* p) const { BIO_free(p); }
-};
-struct ExtFree {
-  void operator()(X509_EXTENSION* p) const { X509_EXTENSION_free(p); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using BioPtr = std::unique_ptr<BIO, BioFree>;
+using X509Ptr = platform::CHandle<X509, X509_free>;
+using PkeyPtr = platform::CHandle<EVP_PKEY, EVP_PKEY_free>;
+using BioPtr = platform::CHandle<BIO, BIO_free>;
 
 // Long enough for a demo left running, short enough to be clearly throwaway.
 constexpr long kValiditySeconds = 365L * 24 * 3600;
@@ -61,7 +50,8 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  std::unique_ptr<X509_EXTENSION, ExtFree> ext(X509V3_EXT_conf_nid(nullptr, &ctx, nid, value));
+  platform::CHandle<X509_EXTENSION, X509_EXTENSION_free> ext(
+      X509V3_EXT_conf_nid(nullptr, &ctx, nid, value));
   return ext && X509_add_ext(cert, ext.get(), -1) == 1;
 }
 
@@ -79,7 +69,7 @@ bool SetName(X509_NAME* name, const std::string& commonName) {
 X509Ptr NewCertificate(EVP_PKEY* key, const std::string& commonName) {
   X509Ptr cert(X509_new());
   if (!cert) return nullptr;
-  std::unique_ptr<BIGNUM, decltype(&BN_free)> serial(BN_new(), BN_free);
+  platform::CHandle<BIGNUM, BN_free> serial(BN_new());
   if (!serial || BN_rand(serial.get(), 127, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1 ||
       BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert.get())) == nullptr ||
       X509_set_version(cert.get(), 2) != 1 ||

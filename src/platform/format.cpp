@@ -136,7 +136,8 @@ void AppendHexEscape(std::string& out, char kind, std::uint32_t v, int digits) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('\\');
   out.push_back(kind);
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(v >> shift) & 0xF]);
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out.push_back(kHex[(v >> shift) & 0xF]);
 }
 
 void AppendQuotedRune(std::string& out, std::int32_t r, char quote, std::string_view raw) {
@@ -150,14 +151,29 @@ void AppendQuotedRune(std::string& out, std::int32_t r, char quote, std::string_
     return;
   }
   switch (r) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
-    default: break;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    default:
+      break;
   }
   if (r < 0x80) {
     AppendHexEscape(out, 'x', static_cast<std::uint32_t>(r), 2);
@@ -194,11 +210,21 @@ std::string IntText(std::uint64_t magnitude, bool negative, const FmtDirective& 
   int base = 10;
   bool upper = false;
   switch (d.verb) {
-    case 'x': base = 16; break;
-    case 'X': base = 16; upper = true; break;
-    case 'o': base = 8; break;
-    case 'b': base = 2; break;
-    default: break;
+    case 'x':
+      base = 16;
+      break;
+    case 'X':
+      base = 16;
+      upper = true;
+      break;
+    case 'o':
+      base = 8;
+      break;
+    case 'b':
+      base = 2;
+      break;
+    default:
+      break;
   }
   std::array<char, 72> buf{};
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, base);
@@ -383,13 +409,13 @@ bool IsStringVerb(char verb) {
 }
 
 bool IsIntVerb(char verb) {
-  return verb == 'v' || verb == 'd' || verb == 'x' || verb == 'X' || verb == 'o' ||
-         verb == 'b' || verb == 'c' || verb == 'q';
+  return verb == 'v' || verb == 'd' || verb == 'x' || verb == 'X' || verb == 'o' || verb == 'b' ||
+         verb == 'c' || verb == 'q';
 }
 
 bool IsFloatVerb(char verb) {
-  return verb == 'v' || verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E' ||
-         verb == 'g' || verb == 'G';
+  return verb == 'v' || verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E' || verb == 'g' ||
+         verb == 'G';
 }
 
 // The order in which a map's entries print: numeric keys by value, texts by
@@ -458,10 +484,11 @@ std::string Render(const FmtValue& v, const FmtDirective& d, int depth) {
     case FmtValue::Kind::Int:
     case FmtValue::Kind::Uint: {
       bool neg = v.kind == FmtValue::Kind::Int && v.i < 0;
-      std::uint64_t mag = v.kind == FmtValue::Kind::Uint
-                              ? v.u
-                              : (neg ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v.i)
-                                     : static_cast<std::uint64_t>(v.i));
+      std::uint64_t mag =
+          v.kind == FmtValue::Kind::Uint
+              ? v.u
+              : (neg ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v.i)
+                     : static_cast<std::uint64_t>(v.i));
       if (sharpV) {
         FmtDirective plain;
         return IntText(mag, neg, plain);
@@ -472,7 +499,9 @@ std::string Render(const FmtValue& v, const FmtDirective& d, int depth) {
         auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(v.i), buf.data());
         return Pad(std::string(reinterpret_cast<const char*>(buf.data()), n), d);
       }
-      if (d.verb == 'q') return Pad(QuoteRune(v.kind == FmtValue::Kind::Int ? v.i : static_cast<std::int64_t>(v.u)), d);
+      if (d.verb == 'q')
+        return Pad(QuoteRune(v.kind == FmtValue::Kind::Int ? v.i : static_cast<std::int64_t>(v.u)),
+                   d);
       FmtDirective n = d;
       if (d.verb == 'v') {
         n.plus = false;
@@ -556,16 +585,15 @@ std::string Render(const FmtValue& v, const FmtDirective& d, int depth) {
   return {};
 }
 
+// "type=value" of a value its directive cannot print, or "<nil>" for an
+// untyped nil.
+std::string TypedText(const FmtValue& v) {
+  if (v.kind == FmtValue::Kind::Nil && v.type.empty()) return "<nil>";
+  return v.type + "=" + Render(v, FmtDirective{}, 0);
+}
+
 std::string BadVerb(const FmtValue& v, const FmtDirective& d) {
-  std::string out = "%!";
-  out.push_back(d.verb);
-  out += "(";
-  if (v.kind == FmtValue::Kind::Nil && v.type.empty()) {
-    out += "<nil>";
-  } else {
-    out += v.type + "=" + Render(v, FmtDirective{}, 0);
-  }
-  return out + ")";
+  return "%!" + std::string(1, d.verb) + "(" + TypedText(v) + ")";
 }
 
 }  // namespace
@@ -594,6 +622,69 @@ std::string FormatValue(const FmtValue& value, const FmtDirective& dir) {
   return Render(value, dir, 0);
 }
 
+std::optional<ParsedDirective> ParseDirective(std::string_view format, std::size_t start) {
+  ParsedDirective out;
+  FmtDirective& d = out.directive;
+  const std::size_t n = format.size();
+  std::size_t i = start + 1;
+  for (; i < n; ++i) {
+    char f = format[i];
+    if (f == '+') {
+      d.plus = true;
+    } else if (f == '-') {
+      d.minus = true;
+      d.zero = false;
+    } else if (f == '#') {
+      d.sharp = true;
+    } else if (f == ' ') {
+      d.space = true;
+    } else if (f == '0') {
+      d.zero = !d.minus;
+    } else {
+      break;
+    }
+  }
+  auto readNumber = [&](int& into) {
+    bool any = false;
+    int value = 0;
+    while (i < n && format[i] >= '0' && format[i] <= '9') {
+      if (value < 1000000) value = value * 10 + (format[i] - '0');
+      ++i;
+      any = true;
+    }
+    if (any) into = value;
+  };
+  readNumber(d.width);
+  if (i < n && format[i] == '.') {
+    ++i;
+    d.precision = 0;
+    readNumber(d.precision);
+  }
+  if (i >= n) return std::nullopt;
+  // A verb is one code point.
+  std::size_t verbLen = 1;
+  unsigned char lead = static_cast<unsigned char>(format[i]);
+  if (lead >= 0xF0) {
+    verbLen = 4;
+  } else if (lead >= 0xE0) {
+    verbLen = 3;
+  } else if (lead >= 0xC0) {
+    verbLen = 2;
+  }
+  verbLen = std::min(verbLen, n - i);
+  out.verbText = format.substr(i, verbLen);
+  out.length = i + verbLen - start;
+  d.verb = verbLen == 1 ? out.verbText[0] : '?';
+  return out;
+}
+
+std::string MistakeMarker(std::string_view verbText, const FmtValue& arg) {
+  std::string out = "%!";
+  out += verbText;
+  out += "(" + TypedText(arg) + ")";
+  return out;
+}
+
 std::string FormatValues(std::string_view format, const std::vector<FmtValue>& args) {
   std::string out;
   out.reserve(format.size() + 16 * args.size());
@@ -601,76 +692,24 @@ std::string FormatValues(std::string_view format, const std::vector<FmtValue>& a
   std::size_t i = 0;
   const std::size_t n = format.size();
   while (i < n) {
-    char c = format[i];
-    if (c != '%') {
+    if (format[i] != '%') {
       std::size_t next = format.find('%', i);
       if (next == std::string_view::npos) next = n;
       out.append(format.substr(i, next - i));
       i = next;
       continue;
     }
-    ++i;
-    if (i >= n) {
+    auto parsed = ParseDirective(format, i);
+    if (!parsed) {
       out += "%!(NOVERB)";
       break;
     }
-    FmtDirective d;
-    for (; i < n; ++i) {
-      char f = format[i];
-      if (f == '+') {
-        d.plus = true;
-      } else if (f == '-') {
-        d.minus = true;
-        d.zero = false;
-      } else if (f == '#') {
-        d.sharp = true;
-      } else if (f == ' ') {
-        d.space = true;
-      } else if (f == '0') {
-        d.zero = !d.minus;
-      } else {
-        break;
-      }
-    }
-    auto readNumber = [&](int& into) {
-      bool any = false;
-      int value = 0;
-      while (i < n && format[i] >= '0' && format[i] <= '9') {
-        if (value < 1000000) value = value * 10 + (format[i] - '0');
-        ++i;
-        any = true;
-      }
-      if (any) into = value;
-      return any;
-    };
-    readNumber(d.width);
-    if (i < n && format[i] == '.') {
-      ++i;
-      d.precision = 0;
-      readNumber(d.precision);
-    }
-    if (i >= n) {
-      out += "%!(NOVERB)";
-      break;
-    }
-    // A verb is one code point.
-    std::size_t verbLen = 1;
-    unsigned char lead = static_cast<unsigned char>(format[i]);
-    if (lead >= 0xF0) {
-      verbLen = 4;
-    } else if (lead >= 0xE0) {
-      verbLen = 3;
-    } else if (lead >= 0xC0) {
-      verbLen = 2;
-    }
-    verbLen = std::min(verbLen, n - i);
-    std::string_view verbText = format.substr(i, verbLen);
-    i += verbLen;
+    i += parsed->length;
+    const std::string_view verbText = parsed->verbText;
     if (verbText == "%") {
       out.push_back('%');
       continue;
     }
-    d.verb = verbLen == 1 ? verbText[0] : '?';
     if (argIndex >= args.size()) {
       out += "%!";
       out += verbText;
@@ -678,24 +717,18 @@ std::string FormatValues(std::string_view format, const std::vector<FmtValue>& a
       continue;
     }
     const FmtValue& arg = args[argIndex++];
-    if (verbLen != 1 || !((d.verb >= 'a' && d.verb <= 'z') || (d.verb >= 'A' && d.verb <= 'Z'))) {
-      out += "%!";
-      out += verbText;
-      out += "(" + arg.type + "=" + FormatValue(arg, FmtDirective{}) + ")";
+    const char verb = parsed->directive.verb;
+    if (verbText.size() != 1 || !((verb >= 'a' && verb <= 'z') || (verb >= 'A' && verb <= 'Z'))) {
+      out += MistakeMarker(verbText, arg);
       continue;
     }
-    out += Render(arg, d, 0);
+    out += Render(arg, parsed->directive, 0);
   }
   if (argIndex < args.size()) {
     out += "%!(EXTRA ";
     for (std::size_t k = argIndex; k < args.size(); ++k) {
       if (k > argIndex) out += ", ";
-      const FmtValue& a = args[k];
-      if (a.kind == FmtValue::Kind::Nil && a.type.empty()) {
-        out += "<nil>";
-      } else {
-        out += a.type + "=" + FormatValue(a, FmtDirective{});
-      }
+      out += TypedText(args[k]);
     }
     out += ")";
   }

@@ -289,6 +289,22 @@ struct FmtTraits<std::shared_ptr<T>> {
   static std::string TypeName() { return "*" + FmtTypeName<T>(); }
 };
 
+// One directive as read from a format text.
+struct ParsedDirective {
+  FmtDirective directive;
+  // The verb as written: one code point, "%" for a literal percent sign.
+  std::string_view verbText;
+  // From the "%" to the end of the verb.
+  std::size_t length = 0;
+};
+
+// Reads the directive that starts at `format[start]` (a "%"); nothing when
+// the text ends before its verb.
+std::optional<ParsedDirective> ParseDirective(std::string_view format, std::size_t start);
+
+// "%!<verb>(<type>=<value>)": the text of a value its verb cannot print.
+std::string MistakeMarker(std::string_view verbText, const FmtValue& arg);
+
 // Renders one value under one directive ("%v" is FmtDirective{}).
 std::string FormatValue(const FmtValue& value, const FmtDirective& dir);
 

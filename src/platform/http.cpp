@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/c_handle.h"
 #include "platform/format.h"
 
 namespace norvik::platform::http {
@@ -127,23 +128,8 @@ bool Follows(const Client::Options& options, const Request& request, const Respo
 
 // ---- libcurl resources -------------------------------------------------------
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct ShareDeleter {
-  void operator()(CURLSH* s) const { curl_share_cleanup(s); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct CurlFree {
-  void operator()(char* p) const { curl_free(p); }
-};
-using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
-using CurlText = std::unique_ptr<char, CurlFree>;
+using UrlPtr = CHandle<CURLU, curl_url_cleanup>;
+using CurlText = CHandle<char, curl_free>;
 
 // libcurl's process-wide set-up, done by the first request and never before,
 // so that commands which send nothing start without it.
@@ -653,7 +639,7 @@ std::string Response::Header(std::string_view name) const {
 // its list of cookie files on every reset, and reads freed memory when an
 // answer starts with a folded header line after an earlier answer.)
 struct Client::Session {
-  std::unique_ptr<CURLSH, ShareDeleter> share;
+  CHandle<CURLSH, curl_share_cleanup> share;
   Trust trust;
 };
 
@@ -714,7 +700,7 @@ Result<Response> Client::Perform(const Request& request, const BodySink* sink,
     if (FindHeader(request.headers, h.name) == nullptr) sent.push_back(&h);
   }
   for (const Header& h : request.headers) sent.push_back(&h);
-  std::unique_ptr<curl_slist, SlistDeleter> lines;
+  CHandle<curl_slist, curl_slist_free_all> lines;
   auto addLine = [&](const std::string& line) {
     // Returns the list's head: a new one only when the list was empty.
     curl_slist* head = curl_slist_append(lines.get(), line.c_str());
@@ -765,7 +751,7 @@ Result<Response> Client::Perform(const Request& request, const BodySink* sink,
   Transfer t{request, options_, response, sink, onHead};
   std::array<char, CURL_ERROR_SIZE> errbuf{};
   // Declared after everything it points to, so that it goes first.
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  CHandle<CURL, curl_easy_cleanup> easy(curl_easy_init());
   if (!easy) return Fail(RequestError(method, url, "cannot create a transfer"));
   CURL* h = easy.get();
   OptionSetter set(h);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/c_handle.h"
 #include "platform/format.h"
 
 namespace norvik::platform::jwt {
@@ -31,24 +32,9 @@ constexpr int kMaxRSABits = 8192;
 constexpr std::size_t kMaxExponentBytes = 8;
 constexpr int kGeneratedRSABits = 2048;
 
-struct BignumFree {
-  void operator()(BIGNUM* p) const { BN_free(p); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-struct ParamBldFree {
-  void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
-};
-struct ParamFree {
-  void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using Bignum = CHandle<BIGNUM, BN_free>;
+using PkeyCtx = CHandle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using MdCtx = CHandle<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 std::shared_ptr<EVP_PKEY> OwnKey(EVP_PKEY* key) {
   return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
@@ -236,13 +222,13 @@ std::shared_ptr<EVP_PKEY> PublicKeyFromNumbers(std::string_view n, std::string_v
   if (bits < kMinRSABits || bits > kMaxRSABits || !BN_is_odd(bn_n.get())) return nullptr;
   if (BN_is_one(bn_e.get())) return nullptr;
 
-  std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
+  CHandle<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> bld(OSSL_PARAM_BLD_new());
   if (!bld || OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, bn_n.get()) != 1 ||
       OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, bn_e.get()) != 1) {
     ERR_clear_error();
     return nullptr;
   }
-  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
+  CHandle<OSSL_PARAM, OSSL_PARAM_free> params(OSSL_PARAM_BLD_to_param(bld.get()));
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   EVP_PKEY* key = nullptr;
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/url.h"
+
 namespace norvik::urls {
 namespace {
 
@@ -248,62 +250,15 @@ bool Fits(const FmtValue& value, char verb) {
   }
 }
 
-std::string MistakeMarker(std::string_view verb, const FmtValue& value) {
-  std::string out = "%!";
-  out.append(verb);
-  out.push_back('(');
-  if (value.kind == FmtValue::Kind::Nil && value.type.empty()) {
-    out += "<nil>";
-  } else {
-    out += value.type + "=" + platform::FormatValue(value, platform::FmtDirective{});
-  }
-  return out + ")";
-}
-
-// The length of the formatting directive that starts at `format[i]` (a "%"),
-// verb included; npos when the text ends before a verb.
-std::size_t DirectiveLength(std::string_view format, std::size_t i) {
-  std::size_t j = i + 1;
-  const std::size_t n = format.size();
-  while (j < n && (format[j] == '+' || format[j] == '-' || format[j] == '#' || format[j] == ' ' ||
-                   format[j] == '0')) {
-    ++j;
-  }
-  while (j < n && format[j] >= '0' && format[j] <= '9') ++j;
-  if (j < n && format[j] == '.') {
-    ++j;
-    while (j < n && format[j] >= '0' && format[j] <= '9') ++j;
-  }
-  if (j >= n) return std::string_view::npos;
-  std::size_t verbLen = 1;
-  const auto lead = static_cast<unsigned char>(format[j]);
-  if (lead >= 0xF0) {
-    verbLen = 4;
-  } else if (lead >= 0xE0) {
-    verbLen = 3;
-  } else if (lead >= 0xC0) {
-    verbLen = 2;
-  }
-  verbLen = std::min(verbLen, n - j);
-  return j + verbLen - i;
-}
-
-std::string VerbOf(std::string_view directive) {
-  // The verb is the directive's last code point.
-  std::size_t start = directive.size() - 1;
-  while (start > 1 && (static_cast<unsigned char>(directive[start]) & 0xC0) == 0x80) --start;
-  return std::string(directive.substr(start));
-}
-
 std::string EncodeQuery(const std::map<std::string, std::vector<std::string>>& queries) {
   std::string out;
   for (const auto& [name, values] : queries) {
-    const std::string key = EscapeQueryComponent(name);
+    const std::string key = platform::QueryEscape(name);
     for (const auto& value : values) {
       if (!out.empty()) out.push_back('&');
       out += key;
       out.push_back('=');
-      out += EscapeQueryComponent(value);
+      out += platform::QueryEscape(value);
     }
   }
   return out;
@@ -318,22 +273,6 @@ std::string EscapePathSegment(std::string_view text) {
     auto c = static_cast<unsigned char>(ch);
     if (IsSegmentSafe(c)) {
       out.push_back(ch);
-    } else {
-      AppendEscaped(out, c);
-    }
-  }
-  return out;
-}
-
-std::string EscapeQueryComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (IsUnreserved(c)) {
-      out.push_back(ch);
-    } else if (c == ' ') {
-      out.push_back('+');
     } else {
       AppendEscaped(out, c);
     }
@@ -386,14 +325,14 @@ Result<std::string> Route::BuildValues(const std::vector<FmtValue>& args) const 
       appendLiteral(format[i++]);
       continue;
     }
-    const std::size_t length = DirectiveLength(format, i);
-    if (length == std::string_view::npos) {
+    const auto parsed = platform::ParseDirective(format, i);
+    if (!parsed) {
       filled += platform::FormatValues(format.substr(i), {});
       break;
     }
-    const std::string_view directive = format.substr(i, length);
-    i += length;
-    const std::string verb = VerbOf(directive);
+    const std::string_view directive = format.substr(i, parsed->length);
+    i += parsed->length;
+    const std::string_view verb = parsed->verbText;
     if (verb == "%") {
       appendLiteral('%');
       continue;
@@ -404,7 +343,7 @@ Result<std::string> Route::BuildValues(const std::vector<FmtValue>& args) const 
     }
     const FmtValue& arg = args[next++];
     if (verb.size() != 1 || !Fits(arg, verb[0])) {
-      filled += MistakeMarker(verb, arg);
+      filled += platform::MistakeMarker(verb, arg);
       continue;
     }
     const std::string text = platform::FormatValues(directive, {arg});
@@ -442,7 +381,7 @@ Result<std::string> Route::BuildValues(const std::vector<FmtValue>& args) const 
 Route Route::WithQueries(const std::map<std::string, std::string>& params) const {
   Route out{host, pathFragment, partNames, {}};
   for (const auto& [name, value] : params) {
-    out.queries[EscapeQueryComponent(name)] = {EscapeQueryComponent(value)};
+    out.queries[platform::QueryEscape(name)] = {platform::QueryEscape(value)};
   }
   return out;
 }

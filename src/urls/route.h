@@ -22,10 +22,6 @@ namespace norvik::urls {
 // every other byte becomes "%XX" (upper-case hex).
 std::string EscapePathSegment(std::string_view text);
 
-// Form encoding of a query name or value: letters, digits, "-", "_", ".", "~"
-// stay, a space becomes "+", every other byte becomes "%XX".
-std::string EscapeQueryComponent(std::string_view text);
-
 // A small value type; catalogue entries are immutable constants and every
 // change (WithQueries, WithHost) returns a new value.
 struct Route {
