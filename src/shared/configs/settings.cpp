@@ -1,0 +1,72 @@
+#include "shared/configs/settings.h"
+
+#include <nlohmann/json.hpp>
+
+namespace norvik::shared::configs {
+
+using errors::Newf;
+
+namespace {
+
+// The typed JSON form of a document, or nothing when it cannot be written.
+std::optional<std::string> EncodedForm(const Settings& doc) {
+  std::string out;
+  platform::record::JsonWriter w(out);
+  doc.EncodeJson(w);
+  if (w.failed()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+bool AnySettings::operator==(const AnySettings& other) const {
+  if (!doc_ || !other.doc_) return !doc_ && !other.doc_;
+  if (doc_->ConfigType() != other.doc_->ConfigType()) return false;
+  auto a = EncodedForm(*doc_);
+  auto b = EncodedForm(*other.doc_);
+  return a && b && *a == *b;
+}
+
+platform::FmtValue AnySettings::ToFmtValue() const {
+  if (!doc_) return platform::FmtValue::Nil(FmtTypeName());
+  return doc_->ToFmtValue();
+}
+
+void SettingsFactory::Register(Type type, Maker make) { makers_[std::move(type)] = make; }
+
+Result<AnySettings> SettingsFactory::Make(const Type& type) const {
+  auto it = makers_.find(type);
+  if (it == makers_.end())
+    return Fail(Newf("no decoder available for config setting for %+v", type));
+  return AnySettings(it->second());
+}
+
+// Every document type adds the call of its Register function here, for
+// example RegisterTimeSettings(factory). A type without an entry decodes to
+// the factory's no-decoder error.
+void RegisterDocuments(SettingsFactory& factory) { (void)factory; }
+
+const SettingsFactory& settingsFactory() {
+  static const SettingsFactory factory = [] {
+    SettingsFactory f;
+    RegisterDocuments(f);
+    return f;
+  }();
+  return factory;
+}
+
+Result<AnySettings> Type::BaseMessage() const { return settingsFactory().Make(*this); }
+
+Result<AnySettings> Type::BaseMessage(const SettingsFactory& factory) const {
+  return factory.Make(*this);
+}
+
+}  // namespace norvik::shared::configs
+
+namespace norvik::platform::record {
+
+bool Codec<shared::configs::AnySettings>::Decode(Cursor& c, shared::configs::AnySettings&) {
+  return FailDecode(c, Error("a configuration document cannot be decoded without its type"));
+}
+
+}  // namespace norvik::platform::record
