@@ -52,15 +52,16 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       cmd.options.demo = true;
     } else if (arg == "--tls") {
       cmd.options.tls = true;
-    } else if (arg == "--port") {
+    } else if (arg == "--port" || arg == "--login-port") {
       auto v = takeValue();
       if (!v) return Fail(v.error());
       int port = -1;
       auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), port);
-      if (ec != std::errc() || end != v->data() + v->size() || port < 0 || port > 65535) {
+      int lowest = arg == "--port" ? 0 : 1;
+      if (ec != std::errc() || end != v->data() + v->size() || port < lowest || port > 65535) {
         return Failf("invalid port %q", *v);
       }
-      cmd.options.port = port;
+      (arg == "--port" ? cmd.options.port : cmd.options.loginPort) = port;
     } else if (arg == "--cert" || arg == "--key" || arg == "--ca-out") {
       auto v = takeValue();
       if (!v) return Fail(v.error());
@@ -93,6 +94,9 @@ std::string StartupLines(const Simulator& sim, const CommandLine& cmd) {
   std::string out;
   out += "ENDPOINT=" + sim.Endpoint() + "\n";
   out += "NORVIK_AUTH_URL=" + sim.AuthURL() + "\n";
+  if (cmd.options.loginPort != kDefaultLoginPort) {
+    out += platform::Sprintf("NORVIK_LOGIN_PORT=%d\n", cmd.options.loginPort);
+  }
   if (!cmd.caOut.empty()) out += "SSL_CERT_FILE=" + cmd.caOut + "\n";
   if (cmd.options.demo) {
     out += "NORVIK_API_TOKEN=" + cmd.options.demoAPIToken + "\n";

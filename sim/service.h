@@ -45,6 +45,9 @@ class Service {
   std::string AuthURL() const { return baseURL_ + "/idp"; }
   // The identity provider's issuer identifier: its base address and "/".
   std::string Issuer() const { return AuthURL() + "/"; }
+  // The one redirect address registered for the command line's client: the
+  // service's login callback.
+  std::string LoginCallbackURL() const { return Endpoint() + "/auth0/cli/callback"; }
 
   const platform::jwt::KeyPair& SigningKey() const { return *signingKey_; }
   platform::jwt::KeySet PublishedKeys() const;
@@ -88,5 +91,6 @@ class Service {
 // Route groups, one file each.
 void AddIdentityProviderRoutes(Router& router, Service& service);
 void AddWhoAmIRoutes(Router& router, Service& service);
+void AddCLILoginRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

@@ -187,6 +187,8 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
     std::lock_guard lock(s.mu);
     s.idp.clientId = std::string(version::ClientID());
     s.idp.apiAudience = std::string(version::APIAudience());
+    s.idp.loginUser = std::string(demo::kAdminEmail);
+    s.cliLoginPort = impl_->options.loginPort;
   }
   if (impl_->options.demo) {
     demo::Seed(s, impl_->options.demoAPIToken, impl_->options.demoAPISecret);
@@ -327,6 +329,14 @@ void Simulator::SetIdTokenMode(IdTokenMode mode) {
 
 void Simulator::SetAccessTokenTTL(std::chrono::seconds ttl) {
   WithState([&](State& s) { s.idp.accessTokenTTL = ttl; });
+}
+
+void Simulator::SetLoginUser(std::string email) {
+  WithState([&](State& s) { s.idp.loginUser = std::move(email); });
+}
+
+void Simulator::SetLoginPort(int port) {
+  WithState([&](State& s) { s.cliLoginPort = port; });
 }
 
 const platform::jwt::KeyPair& Simulator::SigningKey() const { return impl_->service.SigningKey(); }

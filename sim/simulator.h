@@ -33,6 +33,9 @@ struct Options {
   bool demo = true;
   std::string demoAPIToken = std::string(demo::kAPIToken);
   std::string demoAPISecret = std::string(demo::kAPISecret);
+  // The port of norvik's local login server, to which the service's login
+  // callback (/v1/auth0/cli/callback) sends the browser on.
+  int loginPort = kDefaultLoginPort;
   // The identity provider's signing key; generated at start when absent.
   // Tests that start many simulators share one to save the generation time.
   std::optional<platform::jwt::KeyPair> signingKey;
@@ -90,6 +93,12 @@ class Simulator {
   void SetRefreshTokenRotation(bool rotate);
   void SetIdTokenMode(IdTokenMode mode);
   void SetAccessTokenTTL(std::chrono::seconds ttl);
+  // The user that the authorization endpoint signs in (by e-mail); the demo
+  // administrator by default.
+  void SetLoginUser(std::string email);
+  // Where the service's login callback sends the browser on:
+  // http://localhost:<port>/callback.
+  void SetLoginPort(int port);
   const platform::jwt::KeyPair& SigningKey() const;
 
   // --- faults ---------------------------------------------------------------

@@ -85,6 +85,17 @@ struct RefreshToken {
   bool revoked = false;
 };
 
+// An authorization code handed out by the authorization endpoint, redeemable
+// once, shortly, by the client and redirect address it was issued for, with
+// the verifier of its PKCE challenge.
+struct AuthorizationCode {
+  std::string user;  // e-mail
+  std::string clientId;
+  std::string redirectUri;
+  std::string codeChallenge;  // S256
+  std::chrono::steady_clock::time_point expires;
+};
+
 // How the identity provider's token endpoint makes the ID token, so that the
 // client's verification can be exercised against each way it must fail.
 enum class IdTokenMode {
@@ -109,7 +120,18 @@ struct IdpSettings {
   IdTokenMode idTokenMode = IdTokenMode::Valid;
   std::chrono::seconds accessTokenTTL{3600};
   std::chrono::seconds idTokenTTL{36000};
+  // The user that the authorization endpoint signs in, without a form (the
+  // demo administrator by default).
+  std::string loginUser;
+  std::chrono::seconds authorizationCodeTTL{60};
 };
+
+// The port of norvik's local login server when NORVIK_LOGIN_PORT is not set.
+inline constexpr int kDefaultLoginPort = 6969;
+
+// The most authorization codes outstanding at once; codes expire within a
+// minute, so only a flood of authorization requests reaches it.
+inline constexpr std::size_t kMaxAuthorizationCodes = 1000;
 
 // The most requests kept; older ones are dropped so that a long-running
 // simulator does not grow without bound.
@@ -118,11 +140,15 @@ inline constexpr std::size_t kMaxRecordedRequests = 10000;
 struct State {
   mutable std::mutex mu;
 
-  std::map<std::string, Organization> organizations;  // by id
-  std::map<std::string, User> users;                  // by e-mail
-  std::map<std::string, APIKey> apiKeys;              // by token
-  std::map<std::string, RefreshToken> refreshTokens;  // by token text
+  std::map<std::string, Organization> organizations;            // by id
+  std::map<std::string, User> users;                            // by e-mail
+  std::map<std::string, APIKey> apiKeys;                        // by token
+  std::map<std::string, RefreshToken> refreshTokens;            // by token text
+  std::map<std::string, AuthorizationCode> authorizationCodes;  // by code
   IdpSettings idp;
+  // The port of the command line's local login server, to which the
+  // service's login callback sends the browser on.
+  int cliLoginPort = kDefaultLoginPort;
 
   // Keyed by "METHOD /path" (a route pattern or a concrete path).
   std::map<std::string, Fault> faults;

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
 #include "platform/jwt.h"
+#include "platform/url.h"
 #include "sim/command.h"
 #include "sim/router.h"
 #include "sim/routes_whoami.h"
@@ -426,6 +428,198 @@ TEST_F(SimulatorTest, IdTokenModesBreakVerificationAsNamed) {
   EXPECT_TRUE(ParseJSON(got.body).contains("access_token"));
 }
 
+// The RFC 7636 (appendix B) example pair.
+constexpr const char* kRFCVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+constexpr const char* kRFCChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
+
+std::string LocationHeader(const Fetched& got) {
+  std::smatch m;
+  static const std::regex location(R"((?:^|\n)[Ll]ocation: ([^\r\n]*))");
+  return std::regex_search(got.headers, m, location) ? m[1].str() : std::string();
+}
+
+class AuthorizationTest : public SimulatorTest {
+ protected:
+  std::string CallbackURL() { return sim_->Endpoint() + "/auth0/cli/callback"; }
+  // An authorization request of the command line's client, with `change`
+  // applied to its parameters (an empty value drops the parameter).
+  Fetched Authorize(std::map<std::string, std::string> change = {}) {
+    std::map<std::string, std::string> params = {
+        {"response_type", "code"},
+        {"client_id", std::string(version::ClientID())},
+        {"redirect_uri", CallbackURL()},
+        {"scope", "openid profile offline_access"},
+        {"state", "s+t/a=te"},
+        {"audience", std::string(version::APIAudience())},
+        {"prompt", "login"},
+        {"code_challenge", kRFCChallenge},
+        {"code_challenge_method", "S256"},
+    };
+    for (auto& [k, v] : change) params[k] = v;
+    std::string query;
+    for (auto& [k, v] : params) {
+      if (v.empty()) continue;
+      query += (query.empty() ? "" : "&") + k + "=" + platform::QueryEscape(v);
+    }
+    return Fetch(sim_->AuthURL() + "/authorize?" + query);
+  }
+  // The code of a successful authorization request.
+  std::string Code() {
+    Fetched got = Authorize();
+    EXPECT_EQ(got.status, 302) << got.body;
+    std::smatch m;
+    std::string location = LocationHeader(got);
+    static const std::regex code(R"([?&]code=([^&]*))");
+    return std::regex_search(location, m, code) ? m[1].str() : std::string();
+  }
+  Fetched Redeem(const std::string& code, std::map<std::string, std::string> change = {}) {
+    std::map<std::string, std::string> params = {
+        {"grant_type", "authorization_code"},
+        {"client_id", std::string(version::ClientID())},
+        {"code", code},
+        {"redirect_uri", CallbackURL()},
+        {"code_verifier", kRFCVerifier},
+    };
+    for (auto& [k, v] : change) params[k] = v;
+    FetchOptions o;
+    o.method = "POST";
+    o.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    for (auto& [k, v] : params) {
+      if (v.empty()) continue;
+      o.body += (o.body.empty() ? "" : "&") + k + "=" + platform::QueryEscape(v);
+    }
+    return Fetch(sim_->AuthURL() + "/oauth/token", o);
+  }
+};
+
+TEST_F(AuthorizationTest, CodeFlowWithPKCESignsInTheDemoUser) {
+  Fetched got = Authorize();
+  ASSERT_EQ(got.status, 302) << got.body;
+  std::string location = LocationHeader(got);
+  ASSERT_TRUE(location.starts_with(CallbackURL() + "?code=")) << location;
+  // The state comes back unchanged.
+  EXPECT_TRUE(location.ends_with("&state=s%2Bt%2Fa%3Dte")) << location;
+
+  // The service's callback sends the browser on to the local login server,
+  // code and state unchanged.
+  Fetched forwarded = Fetch(location);
+  ASSERT_EQ(forwarded.status, 302);
+  std::string query = location.substr(location.find('?'));
+  EXPECT_EQ(LocationHeader(forwarded), "http://localhost:6969/callback" + query);
+  sim_->SetLoginPort(7123);
+  EXPECT_EQ(LocationHeader(Fetch(location)), "http://localhost:7123/callback" + query);
+
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(location, m, std::regex(R"(code=([^&]*))")));
+  Fetched tokens = Redeem(m[1].str());
+  ASSERT_EQ(tokens.status, 200) << tokens.body;
+  json answer = ParseJSON(tokens.body);
+  auto claims = platform::jwt::Verify(answer["id_token"].get<std::string>(), PublishedKeys(),
+                                      IdTokenOptions());
+  ASSERT_TRUE(claims.has_value()) << claims.error().Message();
+  EXPECT_EQ((*claims)["name"], demo::kAdminName);
+  EXPECT_EQ(Get("/v1/whoami", {"X-Norvik-Auth-Token: " + answer["access_token"].get<std::string>()})
+                .status,
+            200);
+  EXPECT_EQ(Refresh(answer["refresh_token"].get<std::string>()).status, 200);
+
+  // The same code again is refused.
+  Fetched again = Redeem(m[1].str());
+  EXPECT_EQ(again.status, 403);
+  EXPECT_EQ(ParseJSON(again.body)["error"], "invalid_grant");
+}
+
+TEST_F(AuthorizationTest, SignsInTheConfiguredUser) {
+  sim_->SetLoginUser(kMemberEmail);
+  Fetched tokens = Redeem(Code());
+  ASSERT_EQ(tokens.status, 200);
+  auto claims = platform::jwt::Verify(ParseJSON(tokens.body)["id_token"].get<std::string>(),
+                                      PublishedKeys(), IdTokenOptions());
+  ASSERT_TRUE(claims.has_value());
+  EXPECT_EQ((*claims)["name"], "Demo Member");
+
+  sim_->SetLoginUser("nobody@nowhere.example");
+  EXPECT_NE(LocationHeader(Authorize()).find("error=access_denied"), std::string::npos);
+}
+
+TEST_F(AuthorizationTest, CodeGrantRefusals) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> change;
+    long status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"wrong verifier",
+       {{"code_verifier", std::string(kRFCVerifier).substr(1) + "A"}},
+       403,
+       "invalid_grant"},
+      {"no verifier", {{"code_verifier", ""}}, 403, "invalid_grant"},
+      {"the challenge as verifier", {{"code_verifier", kRFCChallenge}}, 403, "invalid_grant"},
+      {"other redirect address", {{"redirect_uri", "http://127.0.0.1:1/cb"}}, 403, "invalid_grant"},
+      {"no redirect address", {{"redirect_uri", ""}}, 403, "invalid_grant"},
+      {"other client", {{"client_id", "SomeoneElse"}}, 401, "invalid_client"},
+      {"unknown code", {{"code", "made-up"}}, 403, "invalid_grant"},
+      {"no code", {{"code", ""}}, 400, "invalid_request"},
+  };
+  for (const auto& c : cases) {
+    std::string code = Code();
+    Fetched got = Redeem(code, c.change);
+    EXPECT_EQ(got.status, c.status) << c.name;
+    EXPECT_EQ(ParseJSON(got.body)["error"], c.error) << c.name << ": " << got.body;
+    if (c.status == 403 && std::string(c.name) != "unknown code") {
+      // A refused attempt used the code up.
+      EXPECT_EQ(Redeem(code).status, 403) << c.name;
+    }
+  }
+}
+
+TEST_F(AuthorizationTest, AuthorizationRequestRefusals) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> change;
+    long status;
+    const char* error;  // in the redirect; empty: an error page, no redirect
+  };
+  const Case cases[] = {
+      {"unknown client", {{"client_id", "SomeoneElse"}}, 400, ""},
+      {"no client", {{"client_id", ""}}, 400, ""},
+      {"unregistered redirect", {{"redirect_uri", "http://evil.example/cb"}}, 400, ""},
+      {"implicit flow", {{"response_type", "token"}}, 302, "unsupported_response_type"},
+      {"no openid scope", {{"scope", "profile"}}, 302, "invalid_scope"},
+      {"other audience", {{"audience", "https://other.example/api"}}, 302, "access_denied"},
+      {"plain PKCE", {{"code_challenge_method", "plain"}}, 302, "invalid_request"},
+      {"no PKCE", {{"code_challenge", ""}, {"code_challenge_method", ""}}, 302, "invalid_request"},
+      {"short challenge", {{"code_challenge", "abc"}}, 302, "invalid_request"},
+  };
+  for (const auto& c : cases) {
+    Fetched got = Authorize(c.change);
+    EXPECT_EQ(got.status, c.status) << c.name;
+    std::string location = LocationHeader(got);
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(location, "") << c.name;
+    } else {
+      EXPECT_TRUE(location.starts_with(CallbackURL() + "?error=" + c.error + "&")) << location;
+      EXPECT_TRUE(location.ends_with("&state=s%2Bt%2Fa%3Dte")) << location;
+      EXPECT_EQ(location.find("code="), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(AuthorizationTest, LogoutReturnsOnlyToTheLoginPage) {
+  std::string client = "client_id=" + std::string(version::ClientID());
+  Fetched back =
+      Get("/idp/v2/logout?" + client + "&returnTo=http%3A%2F%2Flocalhost%3A6969%2Flogin");
+  EXPECT_EQ(back.status, 302);
+  EXPECT_EQ(LocationHeader(back), "http://localhost:6969/login");
+  EXPECT_EQ(Get("/idp/v2/logout?" + client).status, 200);
+  Fetched elsewhere = Get("/idp/v2/logout?" + client + "&returnTo=http%3A%2F%2Fevil.example%2F");
+  EXPECT_EQ(elsewhere.status, 400);
+  EXPECT_EQ(LocationHeader(elsewhere), "");
+  EXPECT_EQ(Get("/idp/v2/logout?client_id=x&returnTo=http%3A%2F%2Flocalhost%3A6969%2Flogin").status,
+            400);
+}
+
 TEST_F(SimulatorTest, FaultsAnswerAsSet) {
   struct Case {
     const char* name;
@@ -739,9 +933,11 @@ TEST(RouterTest, ParsesFormsAndQueries) {
 }
 
 TEST(SimulatorCommandTest, ParsesTheCommandLine) {
-  auto cmd = ParseCommandLine({"--port", "8089", "--tls", "--ca-out=/tmp/ca.pem", "--demo"});
+  auto cmd = ParseCommandLine(
+      {"--port", "8089", "--tls", "--ca-out=/tmp/ca.pem", "--demo", "--login-port", "7001"});
   ASSERT_TRUE(cmd.has_value()) << cmd.error().Message();
   EXPECT_EQ(cmd->options.port, 8089);
+  EXPECT_EQ(cmd->options.loginPort, 7001);
   EXPECT_TRUE(cmd->options.tls);
   EXPECT_TRUE(cmd->options.demo);
   EXPECT_EQ(cmd->caOut, "/tmp/ca.pem");
@@ -749,6 +945,7 @@ TEST(SimulatorCommandTest, ParsesTheCommandLine) {
   cmd = ParseCommandLine({});
   ASSERT_TRUE(cmd.has_value());
   EXPECT_EQ(cmd->options.port, 0);
+  EXPECT_EQ(cmd->options.loginPort, 6969);
   EXPECT_FALSE(cmd->options.demo);
   EXPECT_FALSE(cmd->options.tls);
 
@@ -760,6 +957,8 @@ TEST(SimulatorCommandTest, ParsesTheCommandLine) {
       {{"--port"}, "--port needs a value"},
       {{"--port", "80x"}, "invalid port \"80x\""},
       {{"--port", "70000"}, "invalid port \"70000\""},
+      {{"--login-port", "0"}, "invalid port \"0\""},
+      {{"--login-port"}, "--login-port needs a value"},
       {{"--ca-out", "f"}, "--cert, --key and --ca-out need --tls"},
       {{"--tls", "--cert", "c"}, "--cert and --key must be given together"},
       {{"--tls", "--cert", "c", "--key", "k", "--ca-out", "f"},
@@ -804,6 +1003,9 @@ TEST(SimulatorCommandTest, StartupLinesNeverShowASecretFromTheEnvironment) {
 
   cmd = ParseCommandLine({});
   EXPECT_EQ(StartupLines(sim, *cmd).find("NORVIK_API"), std::string::npos);
+  EXPECT_EQ(StartupLines(sim, *cmd).find("NORVIK_LOGIN_PORT"), std::string::npos);
+  cmd = ParseCommandLine({"--login-port=7002"});
+  EXPECT_NE(StartupLines(sim, *cmd).find("\nNORVIK_LOGIN_PORT=7002\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,529 @@
+#include "cli/auth/web.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "cli/auth/auth.h"
+#include "cli/auth/authenticator.h"
+#include "cli/output/errors.h"
+#include "platform/http.h"
+#include "platform/jwt.h"
+#include "platform/log.h"
+#include "platform/pkce.h"
+#include "platform/random.h"
+#include "platform/url.h"
+#include "version/version.h"
+
+namespace norvik::cli::auth {
+
+namespace http = platform::http;
+namespace log = platform::log;
+using platform::QueryEscape;
+using platform::Sprintf;
+
+const std::string_view kLoggedInPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Logged in! Return to the command line.</title></head>
+<body><pre>
+#       ###    ####   ####  #####  ####        ###  #   #  #
+#      #   #  #      #      #      #   #        #   ##  #  #
+#      #   #  #  ##  #  ##  ####   #   #        #   # # #  #
+#      #   #  #   #  #   #  #      #   #        #   #  ##
+#####   ###    ####   ####  #####  ####        ###  #   #  #
+
+####   #####  #####  #   #  ####   #   #       #####   ###        #####  #   #  #####
+#   #  #        #    #   #  #   #  ##  #         #    #   #         #    #   #  #
+####   ####     #    #   #  ####   # # #         #    #   #         #    #####  ####
+#  #   #        #    #   #  #  #   #  ##         #    #   #         #    #   #  #
+#   #  #####    #     ###   #   #  #   #         #     ###          #    #   #  #####
+
+ ####   ###   #   #  #   #   ###   #   #  ####        #      ###  #   #  #####
+#      #   #  ## ##  ## ##  #   #  ##  #  #   #       #       #   ##  #  #
+#      #   #  # # #  # # #  #####  # # #  #   #       #       #   # # #  ####
+#      #   #  #   #  #   #  #   #  #  ##  #   #       #       #   #  ##  #
+ ####   ###   #   #  #   #  #   #  #   #  ####        #####  ###  #   #  #####
+</pre></body></html>
+)";
+
+namespace {
+
+// The server's one limit of its own: a request's headers must come in within
+// this many seconds of each read. Idle connections are closed as soon.
+constexpr time_t kHeaderReadSeconds = 3;
+// GET requests carry no body; anything longer is refused unread.
+constexpr std::size_t kMaxRequestBody = 64 * 1024;
+// Bytes of the state value: 32 random bytes, 44 characters in Base64.
+constexpr std::size_t kStateBytes = 32;
+
+WebAnswer TextAnswer(int status, std::string_view text) {
+  WebAnswer a;
+  a.status = status;
+  a.contentType = "text/plain; charset=utf-8";
+  a.body = std::string(text) + "\n";
+  return a;
+}
+
+WebAnswer Redirect(int status, std::string location) {
+  WebAnswer a;
+  a.status = status;
+  a.headers.emplace_back("Location", std::move(location));
+  return a;
+}
+
+// Compares the presented state with the issued one without leaking, through
+// timing, how much of it matched.
+bool SameState(const std::string& presented, const std::string& issued) {
+  return presented.size() == issued.size() &&
+         CRYPTO_memcmp(presented.data(), issued.data(), issued.size()) == 0;
+}
+
+// randomState: 32 bytes of the secure random source in standard Base64, with
+// its padding.
+Result<std::string> randomState() {
+  auto bytes = platform::SecureRandomBytes(kStateBytes);
+  if (!bytes) return Fail(bytes.error());
+  return platform::jwt::Base64Encode(*bytes);
+}
+
+std::string JoinScopes(const std::vector<std::string>& scopes) {
+  std::string out;
+  for (const auto& s : scopes) {
+    if (!out.empty()) out += ' ';
+    out += s;
+  }
+  return out;
+}
+
+// "k=v&k=v" with both sides form-encoded, in the map's (name) order.
+std::string EncodeQuery(const std::map<std::string, std::string>& params) {
+  std::string out;
+  for (const auto& [name, value] : params) {
+    if (!out.empty()) out += '&';
+    out += QueryEscape(name) + "=" + QueryEscape(value);
+  }
+  return out;
+}
+
+// The token endpoint's answer to the authorization-code grant.
+struct CodeExchange {
+  std::string accessToken;
+  std::string refreshToken;
+  std::optional<std::string> idToken;
+};
+
+// The authorization-code grant (RFC 6749 section 4.1.3) of a public client,
+// with the PKCE verifier. Errors name the status and the provider's error
+// code, never a token or the code.
+Result<CodeExchange> ExchangeCode(const authenticator& a, const std::string& code,
+                                  const std::string& verifier) {
+  http::Request req;
+  req.method = "POST";
+  req.url = a.tokenEndpoint;
+  req.SetHeader("Content-Type", "application/x-www-form-urlencoded");
+  req.SetHeader("Accept", "application/json");
+  req.body = EncodeQuery({{"client_id", a.clientID},
+                          {"code", code},
+                          {"code_verifier", verifier},
+                          {"grant_type", "authorization_code"},
+                          {"redirect_uri", a.redirectURL}});
+  auto resp = http::NewPlainClient()->Do(req);
+  if (!resp) return Fail(resp.error());
+
+  auto doc = nlohmann::json::parse(resp->body, nullptr, false);
+  auto text = [&](const char* key) {
+    if (!doc.is_object()) return std::string();
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (resp->status < 200 || resp->status > 299) {
+    std::string detail;
+    if (std::string code = text("error"); !code.empty()) detail += Sprintf(" %q", code);
+    if (std::string why = text("error_description"); !why.empty()) detail += Sprintf(" %q", why);
+    return Failf("oauth2: cannot fetch token: %s%s",
+                 output::EscapeControlCharacters(resp->statusText), detail);
+  }
+  if (doc.is_discarded() || !doc.is_object()) return Fail("oauth2: cannot parse json");
+  CodeExchange out;
+  out.accessToken = text("access_token");
+  if (out.accessToken.empty()) return Fail("oauth2: server response missing access_token");
+  out.refreshToken = text("refresh_token");
+  if (auto it = doc.find("id_token"); it != doc.end() && it->is_string()) {
+    out.idToken = it->get<std::string>();
+  }
+  return out;
+}
+
+// "127.0.0.1:6969", "[::1]:6969".
+std::string HostPort(const std::string& host, int port) {
+  if (host.find(':') != std::string::npos) return Sprintf("[%s]:%d", host, port);
+  return Sprintf("%s:%d", host, port);
+}
+
+struct OwnedSocket {
+  int fd = -1;
+  explicit OwnedSocket(int f) : fd(f) {}
+  ~OwnedSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+  OwnedSocket(const OwnedSocket&) = delete;
+  OwnedSocket& operator=(const OwnedSocket&) = delete;
+};
+
+// Binds a socket to host:port as the server will (SO_REUSEADDR, no
+// SO_REUSEPORT) and lets it go again: the HTTP library only says whether its
+// own bind worked, and the user should learn why one did not.
+Status ProbeBind(const std::string& host, int port) {
+  sockaddr_storage addr{};
+  socklen_t len = 0;
+  int family = AF_INET;
+  if (host.find(':') != std::string::npos) {
+    family = AF_INET6;
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(addr);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET6, host.c_str(), &a6.sin6_addr);
+    len = sizeof(sockaddr_in6);
+  } else {
+    auto& a4 = reinterpret_cast<sockaddr_in&>(addr);
+    a4.sin_family = AF_INET;
+    a4.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a4.sin_addr);
+    len = sizeof(sockaddr_in);
+  }
+  OwnedSocket sock(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (sock.fd < 0)
+    return Failf("listen tcp %s: socket: %s", HostPort(host, port),
+                 std::string(std::strerror(errno)));
+  int yes = 1;
+  ::setsockopt(sock.fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (::bind(sock.fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    std::string reason = std::strerror(errno);
+    if (!reason.empty())
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return Failf("listen tcp %s: bind: %s", HostPort(host, port), reason);
+  }
+  return {};
+}
+
+// True when this machine has an IPv6 loopback interface: then "localhost"
+// may resolve to [::1] in the browser, and the server must hold that address
+// as well, or another program could.
+bool HasIPv6Loopback() {
+  OwnedSocket sock(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (sock.fd < 0) return false;
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  addr.sin6_port = 0;
+  return ::bind(sock.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+WebRequest FromLibrary(const httplib::Request& req) {
+  WebRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  // A multimap keeps the values of one name in the order they came.
+  for (const auto& [name, value] : req.params) r.query.emplace_back(name, value);
+  return r;
+}
+
+void Deliver(const WebAnswer& answer, httplib::Response& res) {
+  res.status = answer.status;
+  for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+  // Answers of this server carry codes, states and login results: never kept
+  // in a cache, never sent on as a referrer.
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("Referrer-Policy", "no-referrer");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  if (!answer.body.empty() || !answer.contentType.empty()) {
+    res.set_content(answer.body, answer.contentType);
+  }
+}
+
+}  // namespace
+
+Result<int> LoginPort() {
+  const char* env = std::getenv("NORVIK_LOGIN_PORT");
+  if (env == nullptr || *env == '\0') return kDefaultLoginPort;
+  std::string_view text(env);
+  int port = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535 ||
+      text.front() == '+' || text.front() == '-') {
+    return Failf("invalid NORVIK_LOGIN_PORT %q: not a port number from 1 to 65535", text);
+  }
+  return port;
+}
+
+void QuitSignal::Raise(Status outcome) {
+  {
+    std::lock_guard lock(mu_);
+    if (outcome_) return;
+    outcome_ = std::move(outcome);
+  }
+  cv_.notify_all();
+}
+
+std::optional<Status> QuitSignal::WaitFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mu_);
+  cv_.wait_for(lock, timeout, [this] { return outcome_.has_value(); });
+  return outcome_;
+}
+
+std::optional<std::string> WebRequest::Query(std::string_view name) const {
+  for (const auto& [n, v] : query) {
+    if (n == name) return v;
+  }
+  return std::nullopt;
+}
+
+std::string WebAnswer::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers) {
+    if (n == name) return v;
+  }
+  return {};
+}
+
+struct Web::Listeners {
+  struct Listener {
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+  };
+  std::vector<Listener> all;
+
+  ~Listeners() {
+    for (auto& l : all) l.server->stop();
+    for (auto& l : all) {
+      if (l.thread.joinable()) l.thread.join();
+    }
+  }
+};
+
+Web::Web(int port, std::shared_ptr<QuitSignal> quitChan)
+    : port_(port), address_(Sprintf("localhost:%d", port)), quitChan_(std::move(quitChan)) {}
+
+Web::~Web() { listeners_.reset(); }
+
+std::string Web::LoginURL() const { return "http://" + address_ + "/login"; }
+
+Status Web::Run() {
+  if (listeners_) return Fail("the login server is already running");
+  auto listeners = std::make_unique<Listeners>();
+  std::vector<std::string> hosts = {"127.0.0.1"};
+  if (HasIPv6Loopback()) hosts.emplace_back("::1");
+
+  for (const auto& host : hosts) {
+    // On failure `listeners` goes out of scope and stops what already runs.
+    if (Status s = ProbeBind(host, port_); !s) return s;
+    auto server = std::make_unique<httplib::Server>();
+    // The library's default would also set SO_REUSEPORT, which lets another
+    // program bind the same port and take a share of the connections.
+    server->set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+    });
+    server->set_read_timeout(kHeaderReadSeconds, 0);
+    server->set_keep_alive_timeout(kHeaderReadSeconds);
+    server->set_payload_max_length(kMaxRequestBody);
+    // Every request is routed here, before the library reads any body, so
+    // that a refused method never gets its body read.
+    server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      WebAnswer answer;
+      try {
+        answer = Router(FromLibrary(req));
+      } catch (const std::exception& e) {
+        answer = TextAnswer(500, e.what());
+      }
+      Deliver(answer, res);
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    if (!server->bind_to_port(host, port_)) {
+      return Failf("listen tcp %s: bind failed", HostPort(host, port_));
+    }
+    Listeners::Listener l;
+    l.server = std::move(server);
+    httplib::Server* raw = l.server.get();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::string where = HostPort(host, port_);
+    l.thread = std::thread([raw, ended, where, quit = quitChan_] {
+      bool ok = raw->listen_after_bind();
+      ended->store(true);
+      // A server that stops by itself ends the wait for the browser.
+      if (!ok && quit) quit->Raise(Failf("the login server on %s stopped", where));
+    });
+    // Stop must not come before the server loop has started, or it is missed.
+    while (!raw->is_running() && !ended->load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    listeners->all.push_back(std::move(l));
+    if (ended->load()) return Failf("listen tcp %s: the server stopped at once", where);
+  }
+  listeners_ = std::move(listeners);
+  return {};
+}
+
+WebAnswer Web::Router(const WebRequest& request) {
+  using Handler = WebAnswer (Web::*)(const WebRequest&);
+  static const std::map<std::string, Handler, std::less<>> routes = {
+      {"/login", &Web::HandleLogin},
+      {"/callback", &Web::HandleCallback},
+      {"/kthxbye", &Web::HandleKthxbye},
+      {"/logout", &Web::HandleLogout},
+  };
+  auto route = routes.find(request.path);
+  if (route == routes.end()) return TextAnswer(404, "404 page not found");
+  if (request.method != "GET") {
+    WebAnswer a;
+    a.status = 405;
+    a.headers.emplace_back("Allow", "GET");
+    return a;
+  }
+  return (this->*(route->second))(request);
+}
+
+WebAnswer Web::HandleLogin(const WebRequest&) {
+  auto state = randomState();
+  if (!state) return TextAnswer(500, state.error().Message());
+  auto verifier = platform::pkce::NewVerifier();
+  if (!verifier) return TextAnswer(500, verifier.error().Message());
+  {
+    std::lock_guard lock(state_.mu);
+    state_.issuedState = *state;
+    state_.codeVerifier = *verifier;
+    ++state_.generation;
+    // A new login replaces one that has not been confirmed yet.
+    state_.tokensReady = false;
+    state_.accessToken.clear();
+    state_.refreshToken.clear();
+    state_.userName.clear();
+  }
+
+  auto a = newAuthenticator();
+  if (!a) {
+    log::Plain("[rest/auth] Error getting authenticator: " + a.error().Message());
+    return TextAnswer(500, a.error().Message());
+  }
+  std::map<std::string, std::string> params = {
+      {"response_type", "code"},
+      {"client_id", a->clientID},
+      {"redirect_uri", a->redirectURL},
+      {"scope", JoinScopes(a->scopes)},
+      {"state", *state},
+      {"audience", std::string(version::APIAudience())},
+      {"prompt", "login"},
+      {"code_challenge", platform::pkce::S256Challenge(*verifier)},
+      {"code_challenge_method", std::string(platform::pkce::kMethodS256)},
+  };
+  std::string url = a->authorizationEndpoint;
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url += EncodeQuery(params);
+  return Redirect(307, std::move(url));
+}
+
+WebAnswer Web::HandleCallback(const WebRequest& request) {
+  std::string verifier;
+  unsigned long generation = 0;
+  {
+    std::lock_guard lock(state_.mu);
+    auto presented = request.Query("state");
+    if (state_.issuedState.empty() || !presented || !SameState(*presented, state_.issuedState)) {
+      return TextAnswer(400, "Invalid state parameter");
+    }
+    // Accepted once: a second callback with the same state is refused.
+    verifier = std::move(state_.codeVerifier);
+    generation = state_.generation;
+    state_.issuedState.clear();
+    state_.codeVerifier.clear();
+  }
+
+  auto a = newAuthenticator();
+  if (!a) return TextAnswer(500, a.error().Message());
+  auto tokens = ExchangeCode(*a, request.Query("code").value_or(""), verifier);
+  if (!tokens) {
+    log::Plain(Sprintf("no token found: %v", tokens.error()));
+    WebAnswer refused;
+    refused.status = 401;
+    return refused;
+  }
+  if (!tokens->idToken) return TextAnswer(500, "No id_token field in oauth2 token.");
+  auto claims = a->VerifyIDToken(*tokens->idToken);
+  if (!claims) return TextAnswer(500, "Failed to verify ID Token: " + claims.error().Message());
+  if (!claims->is_object()) return TextAnswer(500, "token is missing claims");
+  auto name = claims->find("name");
+  if (name == claims->end() || !name->is_string()) {
+    return TextAnswer(500, "error parsing name from token profile");
+  }
+
+  {
+    std::lock_guard lock(state_.mu);
+    if (state_.generation != generation) {
+      return TextAnswer(400, "Invalid state parameter: a newer login has started");
+    }
+    state_.tokensReady = true;
+    state_.accessToken = std::move(tokens->accessToken);
+    state_.refreshToken = std::move(tokens->refreshToken);
+    state_.userName = name->get<std::string>();
+  }
+  return Redirect(303, "/kthxbye");
+}
+
+WebAnswer Web::HandleKthxbye(const WebRequest&) {
+  std::string accessToken;
+  std::string refreshToken;
+  std::string userName;
+  {
+    std::lock_guard lock(state_.mu);
+    // Only the tokens of a completed callback are stored: no other page can
+    // end the login or overwrite the token file.
+    if (!state_.tokensReady) return TextAnswer(400, "No login to complete");
+    state_.tokensReady = false;
+    accessToken = std::move(state_.accessToken);
+    refreshToken = std::move(state_.refreshToken);
+    userName = std::move(state_.userName);
+    state_.accessToken.clear();
+    state_.refreshToken.clear();
+    state_.userName.clear();
+  }
+
+  Status saved = saveRefreshTokenToFile(userName, refreshToken, accessToken, true);
+  if (!saved) {
+    log::Plain("meanwhile error:  " + saved.error().Message());
+    if (quitChan_) quitChan_->Raise(Fail(saved.error()));
+    return TextAnswer(500, "Your login could not be stored. See the command line for the reason.");
+  }
+  if (quitChan_) quitChan_->Raise({});
+  WebAnswer page;
+  page.contentType = "text/html; charset=utf-8";
+  page.body = std::string(kLoggedInPage);
+  return page;
+}
+
+WebAnswer Web::HandleLogout(const WebRequest&) {
+  auto base = IdentityProviderBaseURL();
+  if (!base) return TextAnswer(500, base.error().Message());
+  auto url = platform::ParseURL(*base);
+  if (!url) return TextAnswer(500, url.error().Message());
+  url->path += "/v2/logout";
+  url->query =
+      EncodeQuery({{"client_id", std::string(version::ClientID())}, {"returnTo", LoginURL()}});
+  url->hasQuery = true;
+  url->fragment.clear();
+  return Redirect(307, url->String());
+}
+
+}  // namespace norvik::cli::auth
