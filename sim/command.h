@@ -18,10 +18,13 @@ struct CommandLine {
   // The demo API secret came from HALVORA_SIM_API_SECRET.
   bool secretFromEnvironment = false;
   bool help = false;
+  // How new gateway log requests answer.
+  LogSettings logs;
 };
 
 inline constexpr const char* kUsage =
-    "usage: halvora-sim [--port N] [--tls [--cert FILE --key FILE] [--ca-out FILE]] [--demo]\n";
+    "usage: halvora-sim [--port N] [--tls [--cert FILE --key FILE] [--ca-out FILE]] [--demo]\n"
+    "                   [--log-polls N] [--log-archive-mb N]\n";
 
 // The arguments after the program name. The demo API key pair comes from
 // HALVORA_SIM_API_TOKEN and HALVORA_SIM_API_SECRET when they are set.

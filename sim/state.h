@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/fault.h"
+#include "sim/logs_state.h"
 
 namespace norvik::sim {
 
@@ -127,6 +128,9 @@ struct State {
   // Keyed by "METHOD /path" (a route pattern or a concrete path).
   std::map<std::string, Fault> faults;
   std::deque<RecordedRequest> requests;
+
+  // Gateway log requests (routes_logs.cpp).
+  LogState logs;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;
