@@ -31,14 +31,6 @@ void AppendLE(std::string& out, std::uint64_t value, int bytes) {
 
 std::string Now() { return platform::Time::Now().UTC().FormatRFC3339(); }
 
-Answer RecordAnswer(int status, const marshal::GatewayLogRequest& record) {
-  Answer a;
-  a.status = status;
-  a.contentType = "application/json; charset=utf-8";
-  a.body = platform::record::ToJson(record);
-  return a;
-}
-
 Answer GatewayNotFound(const std::string& serial) {
   return Answer::Error(404, "not_found", Sprintf("gateway %q not found", serial));
 }
@@ -102,7 +94,7 @@ Answer CreateLogRequest(Service& service, const RouteContext& ctx) {
   }
   marshal::GatewayLogRequest record = entry.record;
   Keep(state.logs, std::move(entry));
-  return RecordAnswer(201, record);
+  return Answer::Record(201, record);
 }
 
 Answer PollLogRequest(Service& service, const RouteContext& ctx) {
@@ -113,13 +105,12 @@ Answer PollLogRequest(Service& service, const RouteContext& ctx) {
   auto it = state.logs.requests.find({serial, id});
   if (it == state.logs.requests.end() ||
       it->second.organization != ctx.caller->identity.organization) {
-    return Answer::Error(404, "not_found",
-                         Sprintf("no log request %q for gateway %q", id, serial));
+    return Answer::Error(404, "not_found", Sprintf("no log request %q for gateway %q", id, serial));
   }
   LogRequestEntry& entry = it->second;
   if (entry.pollsLeft > 0) {
     --entry.pollsLeft;
-    return RecordAnswer(202, entry.record);
+    return Answer::Record(202, entry.record);
   }
   if (entry.record.LogsReceived.empty()) {
     entry.record.LogsReceived = entry.record.Updated = Now();
@@ -152,8 +143,7 @@ std::string LogText(const marshal::GatewayLogRequest& request) {
 Result<std::string> GzipText(std::string_view text) {
   z_stream z{};
   // 15 window bits plus 16: a gzip header and trailer around the deflate data.
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return Fail("cannot start gzip compression");
   }
   std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
@@ -213,8 +203,7 @@ bool GeneratedLogArchive::Next(std::string& out) {
       AppendLE(out, ~n & 0xFFFF, 2);
       const std::size_t start = out.size();
       AppendText(out, n);
-      crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out.data() + start),
-                   static_cast<uInt>(n));
+      crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(n));
       produced_ += n;
       if (last) stage_ = Stage::Trailer;
       return true;

@@ -90,6 +90,7 @@ Request FromLibrary(const httplib::Request& req) {
     if (!IsLibraryHeader(name)) r.headers.emplace_back(name, value);
   }
   r.body = req.body;
+  r.remotePort = req.remote_port;
   return r;
 }
 
@@ -115,9 +116,8 @@ void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res)
   res.status = answer.status;
   for (const auto& [name, value] : answer.headers) res.set_header(name, value);
   if (answer.stream && answer.delivery != Answer::Delivery::Drop) {
-    std::size_t limit = answer.delivery == Answer::Delivery::Truncate
-                            ? answer.sentBytes
-                            : answer.stream->Length();
+    std::size_t limit =
+        answer.delivery == Answer::Delivery::Truncate ? answer.sentBytes : answer.stream->Length();
     DeliverStream(answer.stream, answer.contentType, limit, res);
     return;
   }

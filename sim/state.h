@@ -37,6 +37,8 @@ struct RecordedRequest {
   std::string query;
   HeaderList headers;
   std::string body;
+  // The client's port: requests sent over one connection share it.
+  int remotePort = 0;
 
   // The first value of a header, names compared without regard to case.
   std::optional<std::string> Header(std::string_view name) const;

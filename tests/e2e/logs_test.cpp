@@ -1,12 +1,13 @@
 // `gateway logs` end to end: the log request, the polls, the archive saved
 // in the working directory, and every way the exchange can fail.
+#include "cmd/gateway/logs.h"
+
 #include <gmock/gmock.h>
 #include <re2/re2.h>
 
 #include <filesystem>
 #include <set>
 
-#include "cmd/gateway/logs.h"
 #include "e2e/harness.h"
 #include "marshal/gateway_log_request.h"
 #include "platform/record.h"
@@ -113,6 +114,22 @@ TEST_F(LogsTest, PollsUntilReadyThenSavesTheArchive) {
     EXPECT_EQ(p.Header("X-Norvik-Api-Token"), std::string(sim::demo::kAPIToken));
     EXPECT_TRUE(p.HasHeader("X-Norvik-Client"));
   }
+}
+
+TEST_F(LogsTest, EveryPollIsReadOutSoOneConnectionServesThemAll) {
+  // A not-ready answer left unread would force the client to drop its
+  // connection and open another for the next poll.
+  // (The simulator serves at most five requests on one connection: the
+  // creation and four polls.)
+  SetPolls(3);
+  auto r = RunLogs({kSerial});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto requests = sim_->Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  std::set<int> ports;
+  for (const auto& q : requests) ports.insert(q.remotePort);
+  EXPECT_EQ(ports.size(), 1u);
+  EXPECT_NE(*ports.begin(), 0);
 }
 
 TEST_F(LogsTest, SignedInUserPollsWithTheAccessToken) {
@@ -228,7 +245,8 @@ TEST_F(LogsTest, AFailureStatusWhilePollingIsAnAPIError) {
       {sim::Fault::WithStatus(500, "bad \x1b[2J gateway", "text/plain"),
        "Error: API Error - bad \\x1b[2J gateway\n"},
       // No Location: not a redirect, just a status the command does not expect.
-      {sim::Fault::WithEmptyBody(304), "Error: API Error - Status: 304, Message: 304 Not Modified\n"},
+      {sim::Fault::WithEmptyBody(304),
+       "Error: API Error - Status: 304, Message: 304 Not Modified\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -267,12 +285,8 @@ TEST_F(LogsTest, AnUnsafeSerialInTheAnswerWritesNothing) {
     std::string shown;
   };
   const Case cases[] = {
-      {"../x", "\"../x\""},
-      {"a/b", "\"a/b\""},
-      {".", "\".\""},
-      {"..", "\"..\""},
-      {"/tmp/x", "\"/tmp/x\""},
-      {std::string("a\0b", 3), "\"a\\x00b\""},
+      {"../x", "\"../x\""}, {"a/b", "\"a/b\""},       {".", "\".\""},
+      {"..", "\"..\""},     {"/tmp/x", "\"/tmp/x\""}, {std::string("a\0b", 3), "\"a\\x00b\""},
   };
   const fs::path parent = home_.parent_path();
   for (const auto& c : cases) {
@@ -292,8 +306,7 @@ TEST_F(LogsTest, AnUnsafeSerialInTheAnswerWritesNothing) {
   }
   // Nothing appeared beside the working directory either.
   for (const auto& e : fs::directory_iterator(parent)) {
-    EXPECT_FALSE(RE2::FullMatch(e.path().filename().string(), R"(x_\d{14}\.gz)"))
-        << e.path();
+    EXPECT_FALSE(RE2::FullMatch(e.path().filename().string(), R"(x_\d{14}\.gz)")) << e.path();
   }
 }
 

@@ -209,7 +209,7 @@ TEST(LogsTest, PollIntervalIsOneSecondUnlessSetToAValidNumber) {
     long long ms;
   };
   const Case cases[] = {
-      {nullptr, 1000}, {"", 1000},  {"0", 0},         {"25", 25},   {"60000", 60000},
+      {nullptr, 1000}, {"", 1000},   {"0", 0},       {"25", 25},    {"60000", 60000},
       {"60001", 1000}, {"-1", 1000}, {"10ms", 1000}, {"abc", 1000}, {" 5", 1000},
   };
   for (const auto& c : cases) {
