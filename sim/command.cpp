@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -62,6 +63,21 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         return Failf("invalid port %q", *v);
       }
       (arg == "--port" ? cmd.options.port : cmd.options.loginPort) = port;
+    } else if (arg == "--log-polls" || arg == "--log-archive-mb") {
+      auto v = takeValue();
+      if (!v) return Fail(v.error());
+      std::uint64_t n = 0;
+      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+      // Up to a million polls or megabytes (a terabyte of archive).
+      constexpr std::uint64_t kLimit = std::uint64_t{1} << 20;
+      if (ec != std::errc() || end != v->data() + v->size() || n > kLimit) {
+        return Failf("invalid %s %q", arg, *v);
+      }
+      if (arg == "--log-polls") {
+        cmd.logs.pollsBeforeReady = static_cast<int>(n);
+      } else {
+        cmd.logs.generatedBytes = n * 1024 * 1024;
+      }
     } else if (arg == "--cert" || arg == "--key" || arg == "--ca-out") {
       auto v = takeValue();
       if (!v) return Fail(v.error());
@@ -129,6 +145,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   Simulator sim(cmd->options);
+  sim.WithState([&](State& s) { s.logs.settings = cmd->logs; });
   if (auto started = sim.Start(); !started) {
     err << "halvora-sim: " << started.error().Message() << "\n";
     return 1;

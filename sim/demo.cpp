@@ -18,6 +18,7 @@ void Seed(State& state, const std::string& apiToken, const std::string& apiSecre
   state.users[admin.email] = admin;
   state.apiKeys[apiToken] =
       APIKey{apiToken, apiSecret, Identity{"", org, std::string(kRoleAdmin), AdminPermissions()}};
+  for (std::string_view serial : kLogGatewaySerials) state.logs.gateways[std::string(serial)] = org;
 }
 
 }  // namespace norvik::sim::demo

@@ -17,6 +17,10 @@ inline constexpr std::string_view kAdminName = "Demo Admin";
 inline constexpr std::string_view kAPIToken = "demo-api-token";
 inline constexpr std::string_view kAPISecret = "demo-api-secret-for-the-local-simulator";
 
+// Demo gateways that the log routes know, until the simulator keeps gateway
+// records of its own.
+inline constexpr std::string_view kLogGatewaySerials[] = {"C1234B2010-00042", "12345678"};
+
 // The permissions of the demo administrator and of the demo API key.
 std::vector<std::string> AdminPermissions();
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,6 +24,17 @@ namespace norvik::sim {
 
 using Request = RecordedRequest;
 
+// A body too large to hold in memory, produced piece by piece while it is
+// sent (a generated log archive of hundreds of megabytes).
+class BodyStream {
+ public:
+  virtual ~BodyStream() = default;
+  // The whole body's length, declared before the first byte goes out.
+  virtual std::size_t Length() const = 0;
+  // Appends the next piece to `out`; false once the body is complete.
+  virtual bool Next(std::string& out) = 0;
+};
+
 // What to send back, and how: normally, not at all (the connection is
 // dropped), or cut short after `sentBytes` of the body.
 struct Answer {
@@ -31,6 +43,8 @@ struct Answer {
   int status = 200;
   std::string contentType;
   std::string body;
+  // Sent instead of `body` when set.
+  std::shared_ptr<BodyStream> stream;
   HeaderList headers;
   Delivery delivery = Delivery::Normal;
   std::size_t sentBytes = 0;

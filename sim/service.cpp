@@ -50,6 +50,7 @@ Service::Service() {
   AddIdentityProviderRoutes(router_, *this);
   AddWhoAmIRoutes(router_, *this);
   AddCLILoginRoutes(router_, *this);
+  AddGatewayLogRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {
@@ -147,13 +148,14 @@ Answer Service::Handle(const Request& request) {
         a.body = fault->body;
       } else {
         a = Route(request, match);
-        if (a.body.empty()) {
+        if (a.body.empty() && !a.stream) {
           a.contentType = "application/json; charset=utf-8";
           a.body = kTruncatedFallback;
         }
       }
       a.delivery = Answer::Delivery::Truncate;
-      a.sentBytes = fault->sentBytes < a.body.size() ? fault->sentBytes : a.body.size() / 2;
+      const std::size_t size = a.stream ? a.stream->Length() : a.body.size();
+      a.sentBytes = fault->sentBytes < size ? fault->sentBytes : size / 2;
       return a;
     }
   }

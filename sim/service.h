@@ -92,5 +92,6 @@ class Service {
 void AddIdentityProviderRoutes(Router& router, Service& service);
 void AddWhoAmIRoutes(Router& router, Service& service);
 void AddCLILoginRoutes(Router& router, Service& service);
+void AddGatewayLogRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

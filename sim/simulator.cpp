@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -89,12 +90,37 @@ Request FromLibrary(const httplib::Request& req) {
     if (!IsLibraryHeader(name)) r.headers.emplace_back(name, value);
   }
   r.body = req.body;
+  r.remotePort = req.remote_port;
   return r;
+}
+
+// Sends a produced body, holding one piece at a time. With `limit` below the
+// declared length the provider fails there, which makes the library close the
+// connection: a cut answer.
+void DeliverStream(const std::shared_ptr<BodyStream>& stream, const std::string& contentType,
+                   std::size_t limit, httplib::Response& res) {
+  auto pending = std::make_shared<std::string>();
+  res.set_content_provider(
+      stream->Length(), contentType,
+      [stream, pending, limit](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset >= limit) return false;
+        if (pending->empty() && !stream->Next(*pending)) return false;
+        std::size_t n = std::min(pending->size(), limit - offset);
+        if (!sink.write(pending->data(), n)) return false;
+        pending->erase(0, n);
+        return true;
+      });
 }
 
 void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res) {
   res.status = answer.status;
   for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+  if (answer.stream && answer.delivery != Answer::Delivery::Drop) {
+    std::size_t limit =
+        answer.delivery == Answer::Delivery::Truncate ? answer.sentBytes : answer.stream->Length();
+    DeliverStream(answer.stream, answer.contentType, limit, res);
+    return;
+  }
   switch (answer.delivery) {
     case Answer::Delivery::Normal:
       if (!answer.body.empty() || !answer.contentType.empty()) {

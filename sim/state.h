@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/fault.h"
+#include "sim/logs_state.h"
 
 namespace norvik::sim {
 
@@ -36,6 +37,8 @@ struct RecordedRequest {
   std::string query;
   HeaderList headers;
   std::string body;
+  // The client's port: requests sent over one connection share it.
+  int remotePort = 0;
 
   // The first value of a header, names compared without regard to case.
   std::optional<std::string> Header(std::string_view name) const;
@@ -153,6 +156,9 @@ struct State {
   // Keyed by "METHOD /path" (a route pattern or a concrete path).
   std::map<std::string, Fault> faults;
   std::deque<RecordedRequest> requests;
+
+  // Gateway log requests (routes_logs.cpp).
+  LogState logs;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

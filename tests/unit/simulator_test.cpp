@@ -942,6 +942,11 @@ TEST(SimulatorCommandTest, ParsesTheCommandLine) {
   EXPECT_TRUE(cmd->options.demo);
   EXPECT_EQ(cmd->caOut, "/tmp/ca.pem");
 
+  cmd = ParseCommandLine({"--log-polls", "5", "--log-archive-mb=200"});
+  ASSERT_TRUE(cmd.has_value()) << cmd.error().Message();
+  EXPECT_EQ(cmd->logs.pollsBeforeReady, 5);
+  EXPECT_EQ(cmd->logs.generatedBytes, 200u * 1024 * 1024);
+
   cmd = ParseCommandLine({});
   ASSERT_TRUE(cmd.has_value());
   EXPECT_EQ(cmd->options.port, 0);
@@ -963,6 +968,9 @@ TEST(SimulatorCommandTest, ParsesTheCommandLine) {
       {{"--tls", "--cert", "c"}, "--cert and --key must be given together"},
       {{"--tls", "--cert", "c", "--key", "k", "--ca-out", "f"},
        "--ca-out writes the generated CA and cannot be used with --cert"},
+      {{"--log-polls", "-1"}, "invalid --log-polls \"-1\""},
+      {{"--log-polls", "2x"}, "invalid --log-polls \"2x\""},
+      {{"--log-archive-mb", "1048577"}, "invalid --log-archive-mb \"1048577\""},
       {{"--verbose"}, "unknown argument \"--verbose\""},
   };
   for (const auto& b : bad) {

@@ -1,3 +1,4 @@
+#include "cmd/gateway/logs.h"
 #include "cmd/groups.h"
 
 namespace norvik::cmd::gateway {
@@ -7,6 +8,7 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->use = "gateway";
   cmd->aliases = {"gw", "g"};
   cmd->shortDesc = "Interacts with gateways";
+  cmd->AddCommand(newLogsCmd());
   return cmd;
 }
 
