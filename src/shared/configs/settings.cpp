@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/configs/network_configuration.h"
+
 namespace norvik::shared::configs {
 
 using errors::Newf;
@@ -44,7 +46,7 @@ Result<AnySettings> SettingsFactory::Make(const Type& type) const {
 // Every document type adds the call of its Register function here, for
 // example RegisterTimeSettings(factory). A type without an entry decodes to
 // the factory's no-decoder error.
-void RegisterDocuments(SettingsFactory& factory) { (void)factory; }
+void RegisterDocuments(SettingsFactory& factory) { RegisterNetworkConfiguration(factory); }
 
 const SettingsFactory& settingsFactory() {
   static const SettingsFactory factory = [] {
