@@ -49,6 +49,7 @@ std::optional<Identity> State::UserIdentity(const std::string& email) const {
 Service::Service() {
   AddIdentityProviderRoutes(router_, *this);
   AddWhoAmIRoutes(router_, *this);
+  AddConfigurationRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

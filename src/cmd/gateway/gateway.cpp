@@ -1,3 +1,4 @@
+#include "cmd/gateway/configure.h"
 #include "cmd/groups.h"
 
 namespace norvik::cmd::gateway {
@@ -7,6 +8,7 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->use = "gateway";
   cmd->aliases = {"gw", "g"};
   cmd->shortDesc = "Interacts with gateways";
+  cmd->AddCommand(newConfigureCmd());
   return cmd;
 }
 
