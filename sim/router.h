@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/record.h"
 #include "sim/state.h"
 
 namespace norvik::sim {
@@ -39,6 +40,16 @@ struct Answer {
   // {"error": code, "message": message}
   static Answer Error(int status, std::string_view code, std::string_view message);
   static Answer Empty(int status);
+  // A record of the data model in its JSON form, encoded by its record table:
+  // the simulator answers with the same records the client decodes.
+  template <class R>
+  static Answer Record(int status, const R& record) {
+    Answer a;
+    a.status = status;
+    a.contentType = "application/json";
+    a.body = platform::record::ToJson(record);
+    return a;
+  }
 };
 
 // Percent-decoding; a "+" becomes a space only in form and query texts.
