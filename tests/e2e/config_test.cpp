@@ -172,7 +172,7 @@ TEST_F(ConfigTest, GatewayConfigure) {
   sim_->ClearRequests();
   auto badSerial = RunAPI({"gateway", "configure", "xyz", "--filename", file});
   EXPECT_EQ(badSerial.exitCode, 1);
-  EXPECT_THAT(badSerial.err, HasSubstr("xyz is not valid gateway serial number"));
+  EXPECT_THAT(badSerial.err, HasSubstr("Error: invalid gateway specified: xyz\n"));
   auto noFile = RunAPI({"gateway", "configure", kSerial});
   EXPECT_EQ(noFile.exitCode, 1);
   EXPECT_THAT(noFile.err, HasSubstr("filename"));
