@@ -51,6 +51,7 @@ Service::Service() {
   AddWhoAmIRoutes(router_, *this);
   AddCLILoginRoutes(router_, *this);
   AddGatewayLogRoutes(router_, *this);
+  AddConfigurationRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

@@ -93,5 +93,6 @@ void AddIdentityProviderRoutes(Router& router, Service& service);
 void AddWhoAmIRoutes(Router& router, Service& service);
 void AddCLILoginRoutes(Router& router, Service& service);
 void AddGatewayLogRoutes(Router& router, Service& service);
+void AddConfigurationRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

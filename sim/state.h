@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "marshal/configuration_state.h"
+#include "marshal/gateway_config.h"
 #include "sim/fault.h"
 #include "sim/logs_state.h"
 
@@ -136,6 +138,14 @@ inline constexpr int kDefaultLoginPort = 6969;
 // minute, so only a flood of authorization requests reaches it.
 inline constexpr std::size_t kMaxAuthorizationCodes = 1000;
 
+// The most configuration states kept per gateway and type; older ones are
+// dropped first.
+inline constexpr std::size_t kMaxConfigurationStates = 100;
+
+// Configuration states requested of the gateways of one organization, by
+// serial, oldest first.
+using RequestedConfigurations = std::map<std::string, std::vector<marshal::ConfigurationState>>;
+
 // The most requests kept; older ones are dropped so that a long-running
 // simulator does not grow without bound.
 inline constexpr std::size_t kMaxRecordedRequests = 10000;
@@ -159,6 +169,12 @@ struct State {
 
   // Gateway log requests (routes_logs.cpp).
   LogState logs;
+
+  // By organization id.
+  std::map<std::string, RequestedConfigurations> requestedConfigurations;
+  // The last whole-gateway configuration sent to each gateway, by
+  // organization id and serial.
+  std::map<std::string, std::map<std::string, marshal::GatewayConfig>> gatewayConfigs;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

@@ -24,6 +24,9 @@ struct GatewayAppRefresh {
   std::string Revision;
   std::int64_t DownloadSize = 0;
 
+  // Nothing is pending: no version, no revision and no download size.
+  bool IsEmpty() const { return Version.empty() && Revision.empty() && DownloadSize == 0; }
+
   static constexpr std::string_view kFmtPackage = "model";
   static constexpr std::string_view kFmtName = "GatewayAppRefresh";
   static constexpr auto kFields = std::tuple{

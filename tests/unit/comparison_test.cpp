@@ -330,8 +330,18 @@ TEST(ComparisonTest, SameEntries) {
   EXPECT_TRUE(SameEntries(V{}, V{}));
   EXPECT_FALSE(SameEntries(V{"a", "b"}, V{"a"}));
   EXPECT_FALSE(SameEntries(V{"a", "b"}, V{"a", "c"}));
-  // Every entry of B among those of A, lengths equal: duplicates are not counted.
-  EXPECT_TRUE(SameEntries(V{"a", "b"}, V{"a", "a"}));
+  // Each entry as many times on both sides: duplicates count.
+  EXPECT_FALSE(SameEntries(V{"a", "b"}, V{"a", "a"}));
+  EXPECT_FALSE(SameEntries(V{"a", "a", "b"}, V{"a", "b", "b"}));
+  EXPECT_TRUE(SameEntries(V{"b", "a", "b"}, V{"b", "b", "a"}));
+  // Entries that only compare for equality are counted the same way.
+  struct Unordered {
+    int v;
+    bool operator==(const Unordered&) const = default;
+  };
+  using U = std::vector<Unordered>;
+  EXPECT_TRUE(SameEntries(U{{1}, {2}}, U{{2}, {1}}));
+  EXPECT_FALSE(SameEntries(U{{1}, {2}}, U{{1}, {1}}));
   EXPECT_TRUE(SameEntries(std::optional<V>(), std::optional<V>(V{})));
 }
 

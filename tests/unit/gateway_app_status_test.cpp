@@ -51,6 +51,13 @@ TEST(GatewayAppStatusTest, RefreshableNeedsANonEmptyRefresh) {
   EXPECT_TRUE(app.WithRefresh(GatewayAppRefresh{"v", "", 0}).Refreshable());
 }
 
+TEST(GatewayAppStatusTest, RefreshIsEmptyOnlyWithoutAnyOfItsThreeValues) {
+  EXPECT_TRUE(GatewayAppRefresh{}.IsEmpty());
+  EXPECT_FALSE((GatewayAppRefresh{"1.2", "", 0}.IsEmpty()));
+  EXPECT_FALSE((GatewayAppRefresh{"", "42", 0}.IsEmpty()));
+  EXPECT_FALSE((GatewayAppRefresh{"", "", 1000}.IsEmpty()));
+}
+
 TEST(GatewayAppStatusTest, RevisionAsInt) {
   struct Case {
     const char* revision;

@@ -20,5 +20,6 @@ void WithPrinter(Op&& op) {
 }
 
 void PrintWhoAmIResponse(const marshal::WhoAmI& whoami);
+void PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs);
 
 }  // namespace norvik::cli::output

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "marshal/configuration_state.h"
 #include "marshal/whoami.h"
 #include "platform/record.h"
 #include "platform/table.h"
@@ -16,6 +18,8 @@ class printer {
  public:
   virtual ~printer() = default;
   virtual void printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
+  virtual void printGatewaysConfigurationsList(
+      const std::vector<marshal::ConfigurationState>& configs) = 0;
 };
 
 class jsonPrinter final : public printer {
@@ -23,6 +27,10 @@ class jsonPrinter final : public printer {
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
   void printWhoAmIResponse(const marshal::WhoAmI& whoami) override { printObject(whoami); }
+  void printGatewaysConfigurationsList(
+      const std::vector<marshal::ConfigurationState>& configs) override {
+    printObject(configs);
+  }
 
   // Compact JSON and a line feed, in one write.
   template <class T>
@@ -46,6 +54,8 @@ class tablePrinter final : public printer {
   explicit tablePrinter(platform::Writer& writer) : table_(writer), writer_(writer) {}
 
   void printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
+  void printGatewaysConfigurationsList(
+      const std::vector<marshal::ConfigurationState>& configs) override;
 
   platform::Table& table() { return table_; }
   platform::Writer& writer() { return writer_; }
@@ -54,6 +64,11 @@ class tablePrinter final : public printer {
   platform::Table table_;
   platform::Writer& writer_;
 };
+
+// The errors of a configuration state as one text: for each error, " <source>:"
+// when it has a source, then " <message> (<time>)" with the time in the local
+// zone; a line break between errors.
+std::string configErrorsString(const std::vector<shared::configs::ApplyError>& errs);
 
 // A text printer on the stream, its table set up as every view expects.
 tablePrinter newTablePrinter(platform::Writer& stream);

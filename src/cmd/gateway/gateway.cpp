@@ -1,3 +1,4 @@
+#include "cmd/gateway/configure.h"
 #include "cmd/gateway/logs.h"
 #include "cmd/groups.h"
 
@@ -9,6 +10,7 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->aliases = {"gw", "g"};
   cmd->shortDesc = "Interacts with gateways";
   cmd->AddCommand(newLogsCmd());
+  cmd->AddCommand(newConfigureCmd());
   return cmd;
 }
 

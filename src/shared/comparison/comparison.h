@@ -57,6 +57,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -266,13 +267,23 @@ Counterpart<T> Expect(const T& self, const Value& other) {
   return Expect(self, other, T::kWrongTypeFormat);
 }
 
-// Whether two lists hold the same entries in any order: the same length, and
-// every entry of `b` occurs among the entries of `a`.
+// Whether two lists hold the same entries in any order, each entry as many
+// times in one as in the other: [a b] and [b a] are the same, [a b] and [a a]
+// are not (a check that only looks up B's entries in A would take them for
+// the same list).
 template <class T>
 bool SameEntries(const std::vector<T>& a, const std::vector<T>& b) {
   if (a.size() != b.size()) return false;
-  return std::all_of(b.begin(), b.end(),
-                     [&](const T& e) { return std::find(a.begin(), a.end(), e) != a.end(); });
+  if constexpr (std::totally_ordered<T>) {
+    // Sorted copies keep long lists linear-logarithmic.
+    std::vector<T> sa = a;
+    std::vector<T> sb = b;
+    std::sort(sa.begin(), sa.end());
+    std::sort(sb.begin(), sb.end());
+    return sa == sb;
+  } else {
+    return std::is_permutation(a.begin(), a.end(), b.begin(), b.end());
+  }
 }
 template <class T>
 bool SameEntries(const std::optional<std::vector<T>>& a, const std::optional<std::vector<T>>& b) {

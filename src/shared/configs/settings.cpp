@@ -2,6 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shared/configs/app_settings.h"
+#include "shared/configs/eap_mode.h"
+#include "shared/configs/managed_refresh.h"
+#include "shared/configs/network_configuration.h"
+#include "shared/configs/ssh_disabler.h"
+#include "shared/configs/time_settings.h"
+
 namespace norvik::shared::configs {
 
 using errors::Newf;
@@ -44,7 +51,14 @@ Result<AnySettings> SettingsFactory::Make(const Type& type) const {
 // Every document type adds the call of its Register function here, for
 // example RegisterTimeSettings(factory). A type without an entry decodes to
 // the factory's no-decoder error.
-void RegisterDocuments(SettingsFactory& factory) { (void)factory; }
+void RegisterDocuments(SettingsFactory& factory) {
+  RegisterAppSettings(factory);
+  RegisterManagedRefreshes(factory);
+  RegisterTimeSettings(factory);
+  RegisterNetworkConfiguration(factory);
+  RegisterEAPMode(factory);
+  RegisterSSHDisabler(factory);
+}
 
 const SettingsFactory& settingsFactory() {
   static const SettingsFactory factory = [] {

@@ -1,0 +1,65 @@
+// The time document: a gateway's time zone and its NTP servers.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "platform/record.h"
+#include "shared/comparison/comparison.h"
+#include "shared/configs/settings.h"
+
+namespace norvik::shared::configs {
+
+// The primary and the backup NTP server names.
+struct NTPConfig {
+  std::string Server;
+  std::string Backup;
+
+  static constexpr std::string_view kWrongTypeFormat =
+      "comparing pointer of configs.NTPConfig to non-configs.NTPConfig : %+v";
+  // Backup first, then server. The caller checks absence first.
+  comparison::Equality IsEqualTo(const comparison::Value& other) const;
+
+  static constexpr std::string_view kFmtPackage = "configs";
+  static constexpr std::string_view kFmtName = "NTPConfig";
+  static constexpr auto kFields =
+      std::tuple{platform::record::F("Server", "server", &NTPConfig::Server),
+                 platform::record::F("Backup", "backup", &NTPConfig::Backup)};
+  bool operator==(const NTPConfig&) const = default;
+};
+
+struct TimeSettings : RecordSettings<TimeSettings> {
+  std::optional<NTPConfig> NTP;
+  // An IANA time-zone name; empty means UTC.
+  std::string Zone;
+
+  Type ConfigType() const override { return kTime; }
+  // Every key is optional: "zone" a text, "ntp" an object whose "backup" and
+  // "server" are texts. The NTP part is set whenever "ntp" is present.
+  norvik::Status FromJSONObject(const nlohmann::json& object) override;
+  Result<std::unique_ptr<Settings>> Redacted() const override;
+  // "zone" always, "ntp" when NTP servers are present.
+  Result<nlohmann::json> ToJSONObject() const override;
+  // The zone must load from the time-zone database ("" and "UTC" do).
+  norvik::Status Validate() const override;
+
+  static constexpr std::string_view kWrongTypeFormat =
+      "comparing pointer of configs.TimeSettings to non-configs.TimeSettings : %T";
+  comparison::Equality IsEqualTo(const comparison::Value& other) const override;
+
+  bool operator==(const TimeSettings& o) const { return NTP == o.NTP && Zone == o.Zone; }
+
+  static constexpr std::string_view kFmtPackage = "configs";
+  static constexpr std::string_view kFmtName = "TimeSettings";
+  static constexpr auto kFields =
+      std::tuple{platform::record::F("NTP", "ntp", &TimeSettings::NTP),
+                 platform::record::F("Zone", "zone", &TimeSettings::Zone)};
+};
+
+void RegisterTimeSettings(SettingsFactory& factory);
+
+}  // namespace norvik::shared::configs
