@@ -21,7 +21,8 @@ struct CommandLine {
 };
 
 inline constexpr const char* kUsage =
-    "usage: halvora-sim [--port N] [--tls [--cert FILE --key FILE] [--ca-out FILE]] [--demo]\n";
+    "usage: halvora-sim [--port N] [--tls [--cert FILE --key FILE] [--ca-out FILE]] [--demo]\n"
+    "                   [--gateways N]\n";
 
 // The arguments after the program name. The demo API key pair comes from
 // HALVORA_SIM_API_TOKEN and HALVORA_SIM_API_SECRET when they are set.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "platform/format.h"
@@ -49,6 +50,7 @@ std::optional<Identity> State::UserIdentity(const std::string& email) const {
 Service::Service() {
   AddIdentityProviderRoutes(router_, *this);
   AddWhoAmIRoutes(router_, *this);
+  AddGatewayRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {
@@ -146,6 +148,7 @@ Answer Service::Handle(const Request& request) {
         a.body = fault->body;
       } else {
         a = Route(request, match);
+        if (a.sharedBody) a.body = *std::exchange(a.sharedBody, nullptr);
         if (a.body.empty()) {
           a.contentType = "application/json; charset=utf-8";
           a.body = kTruncatedFallback;

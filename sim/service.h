@@ -88,5 +88,6 @@ class Service {
 // Route groups, one file each.
 void AddIdentityProviderRoutes(Router& router, Service& service);
 void AddWhoAmIRoutes(Router& router, Service& service);
+void AddGatewayRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct Options {
   bool demo = true;
   std::string demoAPIToken = std::string(demo::kAPIToken);
   std::string demoAPISecret = std::string(demo::kAPISecret);
+  // With the demo: when above 0, the demo organization's fleet is this many
+  // generated gateways instead of the small demo fleet (for benchmarks).
+  std::size_t gateways = 0;
   // The identity provider's signing key; generated at start when absent.
   // Tests that start many simulators share one to save the generation time.
   std::optional<platform::jwt::KeyPair> signingKey;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/fault.h"
+#include "sim/fleet.h"
 
 namespace norvik::sim {
 
@@ -123,6 +124,7 @@ struct State {
   std::map<std::string, APIKey> apiKeys;              // by token
   std::map<std::string, RefreshToken> refreshTokens;  // by token text
   IdpSettings idp;
+  Fleet fleet;
 
   // Keyed by "METHOD /path" (a route pattern or a concrete path).
   std::map<std::string, Fault> faults;

@@ -807,3 +807,33 @@ TEST(SimulatorCommandTest, StartupLinesNeverShowASecretFromTheEnvironment) {
 
 }  // namespace
 }  // namespace norvik::sim
+
+namespace norvik::sim {
+namespace {
+
+TEST(SimulatorCommandTest, GeneratedFleetSize) {
+  auto cmd = ParseCommandLine({"--demo", "--gateways", "100000"});
+  ASSERT_TRUE(cmd.has_value()) << cmd.error().Message();
+  EXPECT_EQ(cmd->options.gateways, 100000u);
+  EXPECT_EQ(ParseCommandLine({"--demo"})->options.gateways, 0u);
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* want;
+  };
+  const Bad bad[] = {
+      {{"--demo", "--gateways", "0"}, "invalid gateway count \"0\""},
+      {{"--demo", "--gateways", "-5"}, "invalid gateway count \"-5\""},
+      {{"--demo", "--gateways=1e5"}, "invalid gateway count \"1e5\""},
+      {{"--demo", "--gateways", "99999999999"}, "invalid gateway count \"99999999999\""},
+      {{"--gateways", "10"}, "--gateways fills the demo organization and needs --demo"},
+  };
+  for (const auto& b : bad) {
+    auto got = ParseCommandLine(b.args);
+    ASSERT_FALSE(got.has_value()) << b.want;
+    EXPECT_EQ(got.error().Message(), b.want);
+  }
+}
+
+}  // namespace
+}  // namespace norvik::sim
