@@ -5,15 +5,10 @@
 
 namespace norvik::sim {
 
-nlohmann::ordered_json WhoAmIJson(std::string_view authenticatedBy, const Identity& who,
-                                  std::string_view organizationName) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  if (!authenticatedBy.empty()) out["authenticatedBy"] = authenticatedBy;
-  if (!organizationName.empty()) out["organizationName"] = organizationName;
-  if (!who.organization.empty()) out["organization"] = who.organization;
-  if (!who.role.empty()) out["role"] = who.role;
-  if (!who.permissions.empty()) out["permissions"] = who.permissions;
-  return out;
+marshal::WhoAmI WhoAmIOf(std::string_view authenticatedBy, const Identity& who,
+                         std::string_view organizationName) {
+  return marshal::WhoAmI{std::string(authenticatedBy), std::string(organizationName),
+                         who.organization, who.role, who.permissions};
 }
 
 void AddWhoAmIRoutes(Router& router, Service& service) {
@@ -24,7 +19,7 @@ void AddWhoAmIRoutes(Router& router, Service& service) {
       std::lock_guard lock(service.state().mu);
       organizationName = service.state().OrganizationName(caller.identity.organization);
     }
-    return Answer::JSON(200, WhoAmIJson(caller.authenticatedBy, caller.identity, organizationName));
+    return Answer::Record(200, WhoAmIOf(caller.authenticatedBy, caller.identity, organizationName));
   });
 }
 

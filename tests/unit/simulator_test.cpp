@@ -199,9 +199,10 @@ TEST_F(SimulatorTest, WhoAmIAnswersTheRecordInItsKeyOrder) {
 }
 
 TEST(WhoAmIJsonTest, LeavesOutEmptyFields) {
-  EXPECT_EQ(WhoAmIJson("user", Identity{"a@b.example", "org-1", "", {}}, "").dump(),
-            R"({"authenticatedBy":"user","organization":"org-1"})");
-  EXPECT_EQ(WhoAmIJson("", Identity{}, "").dump(), "{}");
+  EXPECT_EQ(
+      platform::record::ToJson(WhoAmIOf("user", Identity{"a@b.example", "org-1", "", {}}, "")),
+      R"({"authenticatedBy":"user","organization":"org-1"})");
+  EXPECT_EQ(platform::record::ToJson(WhoAmIOf("", Identity{}, "")), "{}");
 }
 
 TEST_F(SimulatorTest, ImpersonationNeedsTheAdminRole) {
