@@ -1,5 +1,6 @@
 #include "sim/demo_fleet.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -89,7 +90,7 @@ std::vector<GatewayMetrics> History(const GatewayMetrics& last) {
     GatewayMetrics m = last;
     m.Timestamp = TextAt(last.Timestamp, -3 * 3600 * i);
     m.Received = m.Timestamp;
-    m.CPU.Percent = last.CPU.Percent + 2.25 * (i % 3) - 1.5 * (i % 2);
+    m.CPU.Percent = std::min(100.0, last.CPU.Percent + 2.25 * (i % 3) - 1.5 * (i % 2));
     m.Disk.Used = last.Disk.Used - std::int64_t{150'000'000} * i;
     m.Disk.Available = last.Disk.Available + std::int64_t{150'000'000} * i;
     m.Memory.Available = last.Memory.Available + std::int64_t{40'000'000} * (i % 4);

@@ -349,9 +349,15 @@ TEST(HealthViewTest, OneRowWithRFC3339Times) {
   h.Status = shared::health::kWarn;
   h.StatusChangedAt = *platform::Time::ParseRFC3339("2021-03-04T05:06:07-08:00");
   h.CreatedAt = *platform::Time::ParseRFC3339("2021-01-01T00:00:00Z");
+  // Without the service's update time: the status change, the later event.
+  EXPECT_EQ(Render([&](tablePrinter& p) { p.printGatewayHealth(h, false); }),
+            "  SERIAL  SITE  STATUS  SINCE                      UPDATED                    \n"
+            "  S       Lab   Warn    2021-03-04T05:06:07-08:00  2021-03-04T05:06:07-08:00  \n");
+  // A record made after its last status change was updated when it was made.
+  h.CreatedAt = *platform::Time::ParseRFC3339("2021-05-01T00:00:00Z");
   EXPECT_EQ(Render([&](tablePrinter& p) { p.printGatewayHealth(h, false); }),
             "  SERIAL  SITE  STATUS  SINCE                      UPDATED               \n"
-            "  S       Lab   Warn    2021-03-04T05:06:07-08:00  2021-01-01T00:00:00Z  \n");
+            "  S       Lab   Warn    2021-03-04T05:06:07-08:00  2021-05-01T00:00:00Z  \n");
   // The service's own update time, when a record carries it, wins.
   h.UpdatedAt = *platform::Time::ParseRFC3339("2021-02-02T00:00:00Z");
   EXPECT_NE(Render([&](tablePrinter& p) { p.printGatewayHealth(h, false); })

@@ -132,7 +132,8 @@ std::string gatewayAppsTable(const std::vector<marshal::GatewayAppStatus>& apps,
                              std::string_view indent) {
   platform::StringWriter buffer;
   tablePrinter p = newTablePrinter(buffer);
-  p.table().SetHeader({"Rev", "Name", "Version", "Status", "Channel", "Health", "Update Available"});
+  p.table().SetHeader(
+      {"Rev", "Name", "Version", "Status", "Channel", "Health", "Update Available"});
   for (const auto& app : apps) {
     std::string update;
     if (app.Refreshable()) {
@@ -281,8 +282,9 @@ void tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
   }
   out += Sprintf("Last Checkin: %s\n", gateway.LastCheckedIn);
   out += Sprintf("Health: %s\n", gateway.Health ? "present" : "not ok");
-  out += Sprintf("Health Status: %s\n\n",
-                 gateway.HealthStatus.empty() ? std::string("Unknown") : gateway.HealthStatus.Text());
+  out +=
+      Sprintf("Health Status: %s\n\n",
+              gateway.HealthStatus.empty() ? std::string("Unknown") : gateway.HealthStatus.Text());
   if (gateway.PipelineHealth) {
     out += Sprintf("Pipeline health: %s\n%s\n\n", gateway.PipelineHealth->Health,
                    gatewayPipelineHealthString(*gateway.PipelineHealth, indent));
@@ -317,8 +319,7 @@ void tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
   (void)writer_.Write(out);
 }
 
-void tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool,
-                                     bool includeMetrics) {
+void tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool, bool includeMetrics) {
   if (list.Gateways.empty()) {
     (void)writer_.Write("No gateways found\n");
     return;
@@ -372,9 +373,13 @@ void tablePrinter::printGatewaysConfigurationsList(
 }
 
 // The record's update time is the service's own and never travels in JSON;
-// without it the column shows when the record was made.
+// without it the column shows the last change the record is known to have
+// had: its status change, or its creation when that came later.
 void tablePrinter::printGatewayHealth(const model::GatewayHealth& health, bool) {
-  const platform::Time& updated = health.UpdatedAt.IsZero() ? health.CreatedAt : health.UpdatedAt;
+  const platform::Time& updated = !health.UpdatedAt.IsZero() ? health.UpdatedAt
+                                  : health.CreatedAt.After(health.StatusChangedAt)
+                                      ? health.CreatedAt
+                                      : health.StatusChangedAt;
   table_.SetHeader({"Serial", "Site", "Status", "Since", "Updated"});
   table_.Append({health.GatewaySerial, health.SiteName, health.Status.Text(),
                  health.StatusChangedAt.FormatRFC3339(), updated.FormatRFC3339()});
