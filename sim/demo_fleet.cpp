@@ -129,9 +129,9 @@ Gateway FullGateway(const std::string& org) {
   gw.PipelineHealth = std::move(pipeline);
   gw.StoreID = "demo-org-store";
   gw.Pivoted = true;
-  gw.LastMetrics = Metrics(gw.Serial, "2024-04-10T08:15:00Z", 12.5, {"0.42", "0.37", "0.30"},
-                           24'000'000'000, 8'000'000'000, 4'000'000'000, 2'500'000'000,
-                           "2024-04-02T06:00:00Z");
+  gw.LastMetrics =
+      Metrics(gw.Serial, "2024-04-10T08:15:00Z", 12.5, {"0.42", "0.37", "0.30"}, 24'000'000'000,
+              8'000'000'000, 4'000'000'000, 2'500'000'000, "2024-04-02T06:00:00Z");
   gw.LastMetrics->Network = {{"eth0", 81'234'567, 912'345'678, {"10.20.0.15"}, 0},
                              {"wlan0", 1'234'567, 7'654'321, {"10.30.0.22"}, -61}};
   gw.Users = {"ops@demo-org.example", std::string(kAdminEmail)};
@@ -148,8 +148,8 @@ Gateway FullGateway(const std::string& org) {
       Interface("wlan0", {"10.30.0.22"}, "a8:c1:04:30:00:22", 1500),
       Interface("wwan0", {}, "", 1430),
   };
-  gw.Interfaces[2].Cell =
-      marshal::GatewayCellMetadata{"356938035643809", "8946204604400010795", "+4670123456", "iot.demo"};
+  gw.Interfaces[2].Cell = marshal::GatewayCellMetadata{"356938035643809", "8946204604400010795",
+                                                       "+4670123456", "iot.demo"};
   gw.Metadata = {{"owner", "operations"}, {"rack", "B4"}};
   gw.LastCheckedIn = "2024-04-10T08:16:02Z";
   gw.CurrentConfigurations = std::vector<marshal::ConfigurationState>{};
@@ -236,9 +236,9 @@ Gateway FaultyGateway(const std::string& org) {
       {"aws-iot", {{"connected", false}, {"error", "credentials rejected"}, {"queued", 1532}}},
   };
   gw.PipelineHealth = std::move(pipeline);
-  gw.LastMetrics = Metrics(gw.Serial, "2024-04-08T23:55:00Z", 97.0, {"3.9", "3.1", "2.8"},
-                           1'500'000'000, 30'500'000'000, 2'000'000'000, 150'000'000,
-                           "2024-04-01T09:30:00Z");
+  gw.LastMetrics =
+      Metrics(gw.Serial, "2024-04-08T23:55:00Z", 97.0, {"3.9", "3.1", "2.8"}, 1'500'000'000,
+              30'500'000'000, 2'000'000'000, 150'000'000, "2024-04-01T09:30:00Z");
   gw.Users = {"ops@demo-org.example"};
   gw.OrganizationID = org;
   gw.OrganizationName = std::string(kOrganizationName);
@@ -365,7 +365,9 @@ Gateway Generated(const std::string& org, std::uint64_t index) {
     const AppKind& kind = kApps[(first + a) % kApps.size()];
     GatewayAppStatus app = App(kind.name, kind.revision, kind.version,
                                kChannels[v.Below(kChannels.size())], "enabled", "OK");
-    if (v.Below(6) == 0) app.Refresh = {"9.9.9", Number(300 + v.Below(100)), 1'000'000 + static_cast<std::int64_t>(v.Below(9'000'000))};
+    if (v.Below(6) == 0)
+      app.Refresh = {"9.9.9", Number(300 + v.Below(100)),
+                     1'000'000 + static_cast<std::int64_t>(v.Below(9'000'000))};
     gw.AppStatuses.push_back(std::move(app));
   }
   gw.StoreID = "demo-org-store";
@@ -379,8 +381,11 @@ Gateway Generated(const std::string& org, std::uint64_t index) {
     m.Disk = {static_cast<std::int64_t>(v.Below(30'000'000'000)), 4'000'000'000};
     m.Memory = {4'000'000'000, 1'000'000'000, 400'000'000, 80'000'000,
                 static_cast<std::int64_t>(v.Below(4'000'000'000))};
-    m.Network = {{"eth0", static_cast<std::int64_t>(v.Below(1'000'000'000)),
-                  static_cast<std::int64_t>(v.Below(1'000'000'000)), {}, 0}};
+    m.Network = {{"eth0",
+                  static_cast<std::int64_t>(v.Below(1'000'000'000)),
+                  static_cast<std::int64_t>(v.Below(1'000'000'000)),
+                  {},
+                  0}};
     m.UpSince = "2024-04-0" + Number(1 + v.Below(9)) + "T06:00:00Z";
     m.Frequency = 300;
     m.Received = m.Timestamp;
@@ -394,7 +399,8 @@ Gateway Generated(const std::string& org, std::uint64_t index) {
   std::uint64_t subnet = index % 250;
   std::string wired = IPv4(10, subnet, (index / 250) % 250, 10 + index % 200);
   gw.Interfaces.push_back(Interface("eth0", {wired}, MAC(index, 0), 1500));
-  gw.Connections.push_back(GatewayNetworkConnection{"Wired connection 1", wired, true, true, "eth0", ""});
+  gw.Connections.push_back(
+      GatewayNetworkConnection{"Wired connection 1", wired, true, true, "eth0", ""});
   if (v.Below(3) == 0) {
     std::string wifi = IPv4(192, 168, subnet, 20 + index % 200);
     gw.Interfaces.push_back(Interface("wlan0", {wifi}, MAC(index, 1), 1500));
@@ -457,7 +463,8 @@ void SeedFleet(State& state) {
                      Tag{"region", "", true}, Tag{"tier", "", true}};
   fleet.features[org] = {
       {"configuration-states", {{"enabled", true}}},
-      {"site-maintenance", {{"enabled", true}, {"maxWindowHours", 6}, {"weekdays", {"Sat", "Sun"}}}},
+      {"site-maintenance",
+       {{"enabled", true}, {"maxWindowHours", 6}, {"weekdays", {"Sat", "Sun"}}}},
   };
 }
 

@@ -28,9 +28,7 @@ Answer NotFound(const RouteContext& ctx) {
   return Answer::Error(404, "not_found", Sprintf("gateway %s not found", SerialOf(ctx)));
 }
 
-Answer BadRequest(std::string_view message) {
-  return Answer::Error(400, "bad_request", message);
-}
+Answer BadRequest(std::string_view message) { return Answer::Error(400, "bad_request", message); }
 
 // The cloud's own spelling of a name given in any case, or empty.
 std::string CanonicalCloud(std::string_view cloud) {
@@ -89,8 +87,8 @@ void AddReadRoutes(Router& router, Service& service) {
                if (fleet.Find(Organization(ctx), SerialOf(ctx)) == nullptr) return NotFound(ctx);
                auto it = fleet.health.find(SerialOf(ctx));
                if (it == fleet.health.end()) {
-                 return Answer::Error(
-                     404, "not_found", Sprintf("no health record for gateway %s", SerialOf(ctx)));
+                 return Answer::Error(404, "not_found",
+                                      Sprintf("no health record for gateway %s", SerialOf(ctx)));
                }
                return Answer::Record(200, it->second);
              });
@@ -122,27 +120,26 @@ void AddReadRoutes(Router& router, Service& service) {
 }
 
 void AddTagRoutes(Router& router, Service& service) {
-  router.Add("POST", std::string(kSerial) + "/tags", Access::Credentials,
-             [&service](const RouteContext& ctx) {
-               auto request = platform::record::FromJson<marshal::GatewayTagRequest>(ctx.request.body);
-               if (!request) return BadRequest(request.error().Message());
-               if (request->Tag.empty()) return BadRequest("tag is required");
-               if (auto valid = model::validateNameForHV(request->Tag); !valid) {
-                 return BadRequest(valid.error().Message());
-               }
-               std::lock_guard lock(service.state().mu);
-               marshal::Gateway* gw =
-                   service.state().fleet.Change(Organization(ctx), SerialOf(ctx));
-               if (gw == nullptr) return NotFound(ctx);
-               auto same = [&](const marshal::Tag& t) { return t.Key == request->Tag; };
-               if (auto it = std::find_if(gw->Tags.begin(), gw->Tags.end(), same);
-                   it != gw->Tags.end()) {
-                 it->Value = request->Value;
-               } else {
-                 gw->Tags.push_back(marshal::Tag{request->Tag, request->Value, false});
-               }
-               return Answer::Record(200, *gw);
-             });
+  router.Add(
+      "POST", std::string(kSerial) + "/tags", Access::Credentials,
+      [&service](const RouteContext& ctx) {
+        auto request = platform::record::FromJson<marshal::GatewayTagRequest>(ctx.request.body);
+        if (!request) return BadRequest(request.error().Message());
+        if (request->Tag.empty()) return BadRequest("tag is required");
+        if (auto valid = model::validateNameForHV(request->Tag); !valid) {
+          return BadRequest(valid.error().Message());
+        }
+        std::lock_guard lock(service.state().mu);
+        marshal::Gateway* gw = service.state().fleet.Change(Organization(ctx), SerialOf(ctx));
+        if (gw == nullptr) return NotFound(ctx);
+        auto same = [&](const marshal::Tag& t) { return t.Key == request->Tag; };
+        if (auto it = std::find_if(gw->Tags.begin(), gw->Tags.end(), same); it != gw->Tags.end()) {
+          it->Value = request->Value;
+        } else {
+          gw->Tags.push_back(marshal::Tag{request->Tag, request->Value, false});
+        }
+        return Answer::Record(200, *gw);
+      });
 
   router.Add("DELETE", std::string(kSerial) + "/tags/{tag}", Access::Credentials,
              [&service](const RouteContext& ctx) {
@@ -153,8 +150,8 @@ void AddTagRoutes(Router& router, Service& service) {
                if (found == nullptr) return NotFound(ctx);
                auto same = [&](const marshal::Tag& t) { return t.Key == key; };
                if (std::none_of(found->Tags.begin(), found->Tags.end(), same)) {
-                 return Answer::Error(
-                     404, "not_found", Sprintf("gateway %s has no tag %q", SerialOf(ctx), key));
+                 return Answer::Error(404, "not_found",
+                                      Sprintf("gateway %s has no tag %q", SerialOf(ctx), key));
                }
                marshal::Gateway* gw = fleet.Change(Organization(ctx), SerialOf(ctx));
                std::erase_if(gw->Tags, same);
@@ -168,55 +165,55 @@ void AddCommandRoutes(Router& router, Service& service) {
   router.Add("POST", std::string(kSerial) + "/network-reset", Access::Credentials,
              GatewayCommandRoute(service, GatewayCommand::Kind::NetworkReset));
 
-  router.Add(
-      "POST", std::string(kSerial) + "/diagnostics", Access::Credentials,
-      [&service](const RouteContext& ctx) {
-        auto request =
-            platform::record::FromJson<marshal::GatewayDiagnosticsRequest>(ctx.request.body);
-        if (!request) return BadRequest(request.error().Message());
-        if (!request->Advertise && !request->Upload) {
-          return BadRequest("nothing requested: give advertise or upload");
-        }
-        std::lock_guard lock(service.state().mu);
-        Fleet& fleet = service.state().fleet;
-        const marshal::Gateway* gw = fleet.Find(Organization(ctx), SerialOf(ctx));
-        if (gw == nullptr) return NotFound(ctx);
-        if (!gw->LikelyUp) {
-          return Answer::Error(409, "conflict", Sprintf("gateway %s is offline", SerialOf(ctx)));
-        }
-        GatewayCommand command;
-        command.kind = GatewayCommand::Kind::Diagnostics;
-        command.serial = SerialOf(ctx);
-        command.diagnostics = *request;
-        fleet.commands.push_back(std::move(command));
-        return Answer::Empty(202);
-      });
-
-  router.Add("PUT", std::string(kSerial) + "/cloud", Access::Credentials,
+  router.Add("POST", std::string(kSerial) + "/diagnostics", Access::Credentials,
              [&service](const RouteContext& ctx) {
-               std::string given = ctx.Query("cloud").value_or("");
-               std::string cloud = CanonicalCloud(given);
-               if (cloud.empty()) {
-                 return BadRequest(
-                     Sprintf("invalid cloud %q: must be one of AWS, Azure, or Unmanaged", given));
+               auto request =
+                   platform::record::FromJson<marshal::GatewayDiagnosticsRequest>(ctx.request.body);
+               if (!request) return BadRequest(request.error().Message());
+               if (!request->Advertise && !request->Upload) {
+                 return BadRequest("nothing requested: give advertise or upload");
                }
                std::lock_guard lock(service.state().mu);
                Fleet& fleet = service.state().fleet;
-               const marshal::Gateway* found = fleet.Find(Organization(ctx), SerialOf(ctx));
-               if (found == nullptr) return NotFound(ctx);
-               if (!found->SiteName.empty()) {
-                 return BadRequest(Sprintf(
-                     "gateway %s belongs to site %s and uses the site's cloud", SerialOf(ctx),
-                     found->SiteName));
+               const marshal::Gateway* gw = fleet.Find(Organization(ctx), SerialOf(ctx));
+               if (gw == nullptr) return NotFound(ctx);
+               if (!gw->LikelyUp) {
+                 return Answer::Error(409, "conflict",
+                                      Sprintf("gateway %s is offline", SerialOf(ctx)));
                }
-               fleet.Change(Organization(ctx), SerialOf(ctx))->Cloud = cloud;
                GatewayCommand command;
-               command.kind = GatewayCommand::Kind::Cloud;
+               command.kind = GatewayCommand::Kind::Diagnostics;
                command.serial = SerialOf(ctx);
-               command.cloud = cloud;
+               command.diagnostics = *request;
                fleet.commands.push_back(std::move(command));
-               return Answer::Empty(200);
+               return Answer::Empty(202);
              });
+
+  router.Add(
+      "PUT", std::string(kSerial) + "/cloud", Access::Credentials,
+      [&service](const RouteContext& ctx) {
+        std::string given = ctx.Query("cloud").value_or("");
+        std::string cloud = CanonicalCloud(given);
+        if (cloud.empty()) {
+          return BadRequest(
+              Sprintf("invalid cloud %q: must be one of AWS, Azure, or Unmanaged", given));
+        }
+        std::lock_guard lock(service.state().mu);
+        Fleet& fleet = service.state().fleet;
+        const marshal::Gateway* found = fleet.Find(Organization(ctx), SerialOf(ctx));
+        if (found == nullptr) return NotFound(ctx);
+        if (!found->SiteName.empty()) {
+          return BadRequest(Sprintf("gateway %s belongs to site %s and uses the site's cloud",
+                                    SerialOf(ctx), found->SiteName));
+        }
+        fleet.Change(Organization(ctx), SerialOf(ctx))->Cloud = cloud;
+        GatewayCommand command;
+        command.kind = GatewayCommand::Kind::Cloud;
+        command.serial = SerialOf(ctx);
+        command.cloud = cloud;
+        fleet.commands.push_back(std::move(command));
+        return Answer::Empty(200);
+      });
 
   router.Add(
       "PUT", std::string(kSerial) + "/eapmode", Access::Credentials,
@@ -228,7 +225,8 @@ void AddCommandRoutes(Router& router, Service& service) {
           auto channel = model::GetChannel(request->Channel);
           if (!channel) return BadRequest(channel.error().Message());
           if (*channel == model::kNoChannel || *channel == model::kStable) {
-            return BadRequest(Sprintf("channel %q cannot be tracked in EAP mode", request->Channel));
+            return BadRequest(
+                Sprintf("channel %q cannot be tracked in EAP mode", request->Channel));
           }
           channelName = channel->String();
         }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/format.h"
 

@@ -1,11 +1,12 @@
 // The gateway commands end to end: what reaches the service, what the user
 // sees, and how each command fails.
+#include "marshal/gateway.h"
+
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
-#include "marshal/gateway.h"
 #include "platform/record.h"
 #include "sim/demo_fleet.h"
 
@@ -66,19 +67,20 @@ TEST_F(GatewayTest, InfoAsksForTheGatewayAndPrintsItsRecordInJSON) {
   auto json = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;
   for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-  EXPECT_THAT(keys, ElementsAre("serial", "alive", "health", "interfaceHealth", "tags",
-                                "appsStatus", "pipelineHealth", "storeId", "storeAccess",
-                                "lastMetrics", "users", "organization", "orgName", "location",
-                                "connections", "interfaces", "metadata", "lastCheckedIn",
-                                "configurations", "supportsStatefulConfig", "statefulConfigTypes",
-                                "site", "siteTags", "type", "manifest", "cloud", "healthStatus",
-                                "healthChangedAt", "issueCount"));
+  EXPECT_THAT(keys,
+              ElementsAre("serial", "alive", "health", "interfaceHealth", "tags", "appsStatus",
+                          "pipelineHealth", "storeId", "storeAccess", "lastMetrics", "users",
+                          "organization", "orgName", "location", "connections", "interfaces",
+                          "metadata", "lastCheckedIn", "configurations", "supportsStatefulConfig",
+                          "statefulConfigTypes", "site", "siteTags", "type", "manifest", "cloud",
+                          "healthStatus", "healthChangedAt", "issueCount"));
 }
 
 TEST_F(GatewayTest, InfoJSONDropsWhatTheRecordDoesNotDeclare) {
-  sim_->SetFault("GET /v1/gateways/{serial}",
-                 sim::Fault::WithStatus(200, R"({"unknown":{"x":1},"serial":"S","alive":true,)"
-                                             R"("SITE":"Lab","healthChangedAt":"2024-01-01T00:00:00Z"})"));
+  sim_->SetFault(
+      "GET /v1/gateways/{serial}",
+      sim::Fault::WithStatus(200, R"({"unknown":{"x":1},"serial":"S","alive":true,)"
+                                  R"("SITE":"Lab","healthChangedAt":"2024-01-01T00:00:00Z"})"));
   auto r = RunAPI({"gateway", "info", kFull, "-j"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -112,7 +114,8 @@ TEST_F(GatewayTest, ListJSONIsTheListRecord) {
   ASSERT_EQ(json.size(), 1u);
   std::vector<std::string> serials;
   for (const auto& gw : json.at("gateways")) serials.push_back(gw.at("serial"));
-  EXPECT_THAT(serials, ElementsAre(kFull, kBare, kEAP, std::string(sim::demo::kFaultyGateway), kNew));
+  EXPECT_THAT(serials,
+              ElementsAre(kFull, kBare, kEAP, std::string(sim::demo::kFaultyGateway), kNew));
   EXPECT_TRUE(json["gateways"][0].contains("lastMetrics"));
 
   // Without the flag the service leaves the metrics out.
@@ -150,12 +153,11 @@ TEST_F(GatewayTest, HealthTakesAnyArgumentAsGiven) {
   EXPECT_EQ(OnlyRequest().target, "/v1/gateways/" + kFull + "/health");
 
   auto json = RunAPI({"gateway", "health", kFull, "--json"});
-  EXPECT_EQ(json.out,
-            R"({"orgID":"5d1c9a3e-7b2f-4e8a-9c61-0f3b2a7d4e18","siteName":"Harbor",)"
-            R"("gatewaySerial":"C100AB2112-00001","status":"OK",)"
-            R"("createdAt":"2024-03-01T10:00:00Z","previousStatus":"Warn",)"
-            R"("statusChangedAt":"2024-04-09T22:41:00Z"})"
-            "\n");
+  EXPECT_EQ(json.out, R"({"orgID":"5d1c9a3e-7b2f-4e8a-9c61-0f3b2a7d4e18","siteName":"Harbor",)"
+                      R"("gatewaySerial":"C100AB2112-00001","status":"OK",)"
+                      R"("createdAt":"2024-03-01T10:00:00Z","previousStatus":"Warn",)"
+                      R"("statusChangedAt":"2024-04-09T22:41:00Z"})"
+                      "\n");
 
   // Not a serial, yet sent: one path segment, escaped.
   sim_->ClearRequests();
@@ -337,11 +339,17 @@ TEST_F(GatewayTest, DiagnosticsOptions) {
       {{"--upload", "--upload"}, "--upload cannot be specified more than once", "", ""},
       {{"--advertise", "maybe"}, "valid --advertise option values are \"on\" or \"off\"", "", ""},
       {{"--advertise", "maybe", "--upload"},
-       "valid --advertise option values are \"on\" or \"off\"", "", ""},
-      {{"--advertise", "off"}, "", R"({"advertise":false})",
+       "valid --advertise option values are \"on\" or \"off\"",
+       "",
+       ""},
+      {{"--advertise", "off"},
+       "",
+       R"({"advertise":false})",
        "Turning off diagnostics advertisement over BLE\n"},
       {{"--upload"}, "", R"({"upload":true})", "Requesting diagnostics upload\n"},
-      {{"--advertise=on", "--upload"}, "", R"({"advertise":true,"upload":true})",
+      {{"--advertise=on", "--upload"},
+       "",
+       R"({"advertise":true,"upload":true})",
        "Turning on diagnostics advertisement over BLE\nRequesting diagnostics upload\n"},
   };
   for (const auto& c : cases) {
@@ -389,15 +397,24 @@ TEST_F(GatewayTest, EAPModeOptions) {
       {{"--enable", "--channel", "latest/stable"}, "channel may not be \"stable\"", "", ""},
       {{"--enable", "--channel", ""}, "channel may not be blank", "", ""},
       {{"--enable", "--channel", "nightly"}, "invalid channel - nightly", "", ""},
-      {{"--enable", "--channel", "latest/beta"}, "", R"({"enable":true,"channel":"latest/beta"})",
+      {{"--enable", "--channel", "latest/beta"},
+       "",
+       R"({"enable":true,"channel":"latest/beta"})",
        "Enabling EAP Mode on Gateway " + kFull +
            ". System apps will track the 'latest/beta' channel."},
-      {{"--enable"}, "", R"({"enable":true,"channel":"candidate"})",
-       "Enabling EAP Mode on Gateway " + kFull + ". System apps will track the 'candidate' channel."},
+      {{"--enable"},
+       "",
+       R"({"enable":true,"channel":"candidate"})",
+       "Enabling EAP Mode on Gateway " + kFull +
+           ". System apps will track the 'candidate' channel."},
       // Disabling sends the channel as it stands, unchecked.
-      {{"--disable", "--channel", "stable"}, "", R"({"enable":false,"channel":"stable"})",
+      {{"--disable", "--channel", "stable"},
+       "",
+       R"({"enable":false,"channel":"stable"})",
        "Disabling EAP Mode on Gateway " + kFull + ".\n"},
-      {{"--disable"}, "", R"({"enable":false,"channel":"candidate"})",
+      {{"--disable"},
+       "",
+       R"({"enable":false,"channel":"candidate"})",
        "Disabling EAP Mode on Gateway " + kFull + ".\n"},
   };
   for (const auto& c : cases) {
@@ -464,7 +481,8 @@ std::vector<Invocation> EveryRequest() {
       {{"gateway", "health", kFull}, "GET /v1/gateways/{serial}/health"},
       {{"gateway", "add-tag", kFull, "--key", "k", "--value", "v"},
        "POST /v1/gateways/{serial}/tags"},
-      {{"gateway", "remove-tag", kFull, "--key", "floor"}, "DELETE /v1/gateways/{serial}/tags/{tag}"},
+      {{"gateway", "remove-tag", kFull, "--key", "floor"},
+       "DELETE /v1/gateways/{serial}/tags/{tag}"},
       {{"gateway", "reboot", kFull}, "POST /v1/gateways/{serial}/reboot"},
       {{"gateway", "network-reset", kFull}, "POST /v1/gateways/{serial}/network-reset"},
       {{"gateway", "cloud", kNew, "--cloud", "AWS"}, "PUT /v1/gateways/{serial}/cloud"},

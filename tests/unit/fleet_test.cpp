@@ -88,7 +88,8 @@ TEST(FleetTest, SharedListingIsServedWholeOrCut) {
   EXPECT_EQ(whole.status, 200);
   EXPECT_EQ(Decode(whole.body).Gateways.size(), 50u);
   std::string cached;
-  sim.WithState([&](State& s) { cached = **s.fleet.Listing(std::string(demo::kOrganizationID), true); });
+  sim.WithState(
+      [&](State& s) { cached = **s.fleet.Listing(std::string(demo::kOrganizationID), true); });
   EXPECT_EQ(whole.body, cached);
 
   sim.SetFault("GET /v1/gateways", Fault::TruncatedBody({}, 100));

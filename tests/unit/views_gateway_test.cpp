@@ -182,9 +182,8 @@ TEST(MetricsStringsTest, DecimalTexts) {
   struct Case {
     const char* text;
     double want;
-  } cases[] = {{"0.42", 0.42}, {"+1.5", 1.5},  {"-2", -2},    {"1e3", 1000}, {".5", 0.5},
-               {"", 0},        {"abc", 0},     {"1.5x", 0},   {"+", 0},      {"+-1", 0},
-               {" 1", 0},      {"1e999", 0}};
+  } cases[] = {{"0.42", 0.42}, {"+1.5", 1.5}, {"-2", -2}, {"1e3", 1000}, {".5", 0.5}, {"", 0},
+               {"abc", 0},     {"1.5x", 0},   {"+", 0},   {"+-1", 0},    {" 1", 0},   {"1e999", 0}};
   for (const auto& c : cases) EXPECT_EQ(parseDecimal(c.text), c.want) << c.text;
 }
 
@@ -332,7 +331,9 @@ TEST(ConfigurationsViewTest, CellsOfEachState) {
   withErrors.Meta = "m";
   marshal::ConfigurationState bare;
   bare.RequestType = marshal::ConfigRequest("NETWORK");
-  EXPECT_EQ(Render([&](tablePrinter& p) { p.printGatewaysConfigurationsList({withErrors, bare}); }),
+  EXPECT_EQ(Render([&](tablePrinter& p) {
+              p.printGatewaysConfigurationsList({withErrors, bare});
+            }),
             Table({"Type", "State", "Errors", "Settings", "Updated", "Meta"},
                   {{"TIME", "ERROR", " src: bad zone (2021-03-04 05:06:07 +0000 UTC)",
                     "{\n  \"zone\": \"UTC\",\n  \"servers\": [\n    \"a\"\n  ]\n}",
@@ -360,9 +361,9 @@ TEST(HealthViewTest, OneRowWithRFC3339Times) {
             "  S       Lab   Warn    2021-03-04T05:06:07-08:00  2021-05-01T00:00:00Z  \n");
   // The service's own update time, when a record carries it, wins.
   h.UpdatedAt = *platform::Time::ParseRFC3339("2021-02-02T00:00:00Z");
-  EXPECT_NE(Render([&](tablePrinter& p) { p.printGatewayHealth(h, false); })
-                .find("2021-02-02T00:00:00Z"),
-            std::string::npos);
+  EXPECT_NE(
+      Render([&](tablePrinter& p) { p.printGatewayHealth(h, false); }).find("2021-02-02T00:00:00Z"),
+      std::string::npos);
 }
 
 TEST(TagViewsTest, TagListAndFeature) {

@@ -1,13 +1,12 @@
+#include "cli/validators/validators.h"
 #include "cmd/gateway/commands.h"
 #include "cmd/groups.h"
-#include "cli/validators/validators.h"
 
 namespace norvik::cmd::gateway {
 
 cli::ArgsCheck gatewayArg() {
-  return [](cli::Command&, const cli::Args& args) {
-    return cli::validators::GatewayAsOnlyArg(args);
-  };
+  return
+      [](cli::Command&, const cli::Args& args) { return cli::validators::GatewayAsOnlyArg(args); };
 }
 
 std::unique_ptr<cli::Command> NewCommand() {

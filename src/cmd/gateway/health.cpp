@@ -1,8 +1,9 @@
 // gateway health: the health status of one gateway.
+#include "model/health.h"
+
 #include "cli/halvora/call.h"
 #include "cli/output/print.h"
 #include "cmd/gateway/commands.h"
-#include "model/health.h"
 #include "platform/format.h"
 #include "platform/writer.h"
 #include "urls/catalogue.h"
@@ -22,8 +23,8 @@ Result<model::GatewayHealth> callGatewayHealth(const std::string& serial) {
   }
   auto resp = cli::halvora::call("GET", *url);
   if (!resp) return Fail(resp.error());
-  auto health = platform::record::FromJson<model::GatewayHealth>(
-      platform::record::Padded(resp->body));
+  auto health =
+      platform::record::FromJson<model::GatewayHealth>(platform::record::Padded(resp->body));
   if (!health) return Fail(health.error());
   return health;
 }

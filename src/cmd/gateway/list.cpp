@@ -13,7 +13,8 @@ struct listOptions {
   bool includeMetrics = false;
 };
 
-constexpr const char* kListLong = R"(Lists the gateways in your organization, one line each: the serial number,
+constexpr const char* kListLong =
+    R"(Lists the gateways in your organization, one line each: the serial number,
 the site, the number of tags and deployed apps, the number of IP addresses
 over all interfaces, the users and the gateway's type. With --includeMetrics
 a column shows each gateway's latest metrics as well.

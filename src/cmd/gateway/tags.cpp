@@ -28,8 +28,7 @@ Result<marshal::Gateway> callAddTag(const std::string& serial, const addTagOptio
   return decodeAnswer<marshal::Gateway>(*resp);
 }
 
-Result<marshal::Gateway> callRemoveTag(const std::string& serial,
-                                       const removeTagOptions& options) {
+Result<marshal::Gateway> callRemoveTag(const std::string& serial, const removeTagOptions& options) {
   auto url = urls::GatewaysSerialTagsTag.Build(serial, options.key);
   if (!url) return Fail(url.error());
   auto resp = cli::halvora::call("DELETE", *url);
