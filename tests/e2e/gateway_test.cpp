@@ -195,7 +195,7 @@ TEST_F(GatewayTest, ConfigurationTakesAnyArgument) {
   EXPECT_EQ(r.out, "No configurations found for this gateway\n");
   EXPECT_EQ(RunAPI({"gateway", "configuration", kFull, "-j"}).out, "[]\n");
 
-  auto two = RunAPI({"gateway", "configuration", "a", "b"});
+  auto two = RunAPI({"gateway", "configuration", "x", "y"});
   EXPECT_THAT(two.err, HasSubstr("Error: accepts 1 arg(s), received 2"));
   auto unknown = RunAPI({"gateway", "configuration", "not-a-serial"});
   EXPECT_EQ(unknown.exitCode, 1);
@@ -498,7 +498,8 @@ TEST_F(GatewayTest, APIErrorsAreReportedAsTheServiceSaidThem) {
     auto r = RunAPI(inv.args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr("Error: API Error - {\"message\":\"down for repairs\"}\n"));
-    EXPECT_EQ(r.out, "");
+    // Only the diagnostics progress line, written before the request goes out.
+    EXPECT_EQ(r.out, inv.args[1] == "diagnostics" ? "Requesting diagnostics upload\n" : "");
     sim_->ClearFaults();
   }
   EXPECT_TRUE(Commands().empty());

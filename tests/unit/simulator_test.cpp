@@ -468,12 +468,12 @@ TEST_F(SimulatorTest, FaultAppliesToItsRouteOnlyAndForItsCount) {
 }
 
 TEST_F(SimulatorTest, FaultOnAConcretePathWithoutARoute) {
-  sim_->SetFault("GET /v1/gateways/AB%2FC", Fault::WithStatus(418, "teapot", "text/plain"));
-  Fetched got = Get("/v1/gateways/AB%2FC");
+  sim_->SetFault("GET /v1/unrouted/AB%2FC", Fault::WithStatus(418, "teapot", "text/plain"));
+  Fetched got = Get("/v1/unrouted/AB%2FC");
   EXPECT_EQ(got.status, 418);
   EXPECT_EQ(got.body, "teapot");
   // Another spelling of the path is another path.
-  EXPECT_EQ(Get("/v1/gateways/AB%2fC").status, 404);
+  EXPECT_EQ(Get("/v1/unrouted/AB%2fC").status, 404);
 }
 
 TEST_F(SimulatorTest, DroppedConnectionGetsNoAnswer) {

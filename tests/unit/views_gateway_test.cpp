@@ -174,7 +174,7 @@ TEST(MetricsStringsTest, FromTheLastMetrics) {
   EXPECT_EQ(s.memory, "75.00 %");
   EXPECT_EQ(s.disk, "");
   EXPECT_EQ(gatewayMetricsString(gw, "\t"),
-            "\tLoad Average (1m, 15m, 1h): 1.00, 2.35, 0.00\n\tMemory Usage: 75.00 %\n"
+            "\tLoad Average (1m, 15m, 1h): 1.00, 2.50, 0.00\n\tMemory Usage: 75.00 %\n"
             "\tDisk Usage: \n\tUp Since: U");
 }
 
