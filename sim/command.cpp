@@ -14,6 +14,10 @@
 namespace norvik::sim {
 namespace {
 
+// Enough for any benchmark; the bound keeps a typing mistake from filling the
+// machine's memory.
+constexpr std::size_t kMaxGeneratedGateways = 10'000'000;
+
 std::string EnvOr(const char* name, const std::string& fallback, bool& fromEnv) {
   const char* value = std::getenv(name);
   fromEnv = value != nullptr && *value != '\0';
@@ -78,6 +82,16 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       } else {
         cmd.logs.generatedBytes = n * 1024 * 1024;
       }
+    } else if (arg == "--gateways") {
+      auto v = takeValue();
+      if (!v) return Fail(v.error());
+      std::size_t count = 0;
+      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), count);
+      if (ec != std::errc() || end != v->data() + v->size() || count == 0 ||
+          count > kMaxGeneratedGateways) {
+        return Failf("invalid gateway count %q", *v);
+      }
+      cmd.options.gateways = count;
     } else if (arg == "--cert" || arg == "--key" || arg == "--ca-out") {
       auto v = takeValue();
       if (!v) return Fail(v.error());
@@ -92,6 +106,9 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
   bool anyTLSFile = !cmd.options.certFile.empty() || !cmd.options.keyFile.empty();
   if ((anyTLSFile || !cmd.caOut.empty()) && !cmd.options.tls) {
     return Fail("--cert, --key and --ca-out need --tls");
+  }
+  if (cmd.options.gateways > 0 && !cmd.options.demo) {
+    return Fail("--gateways fills the demo organization and needs --demo");
   }
   if (cmd.options.certFile.empty() != cmd.options.keyFile.empty()) {
     return Fail("--cert and --key must be given together");

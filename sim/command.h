@@ -24,7 +24,7 @@ struct CommandLine {
 
 inline constexpr const char* kUsage =
     "usage: halvora-sim [--port N] [--tls [--cert FILE --key FILE] [--ca-out FILE]] [--demo]\n"
-    "                   [--login-port N] [--log-polls N] [--log-archive-mb N]\n"
+    "                   [--login-port N] [--log-polls N] [--log-archive-mb N] [--gateways N]\n"
     "  --login-port N  the port of norvik's local login server (NORVIK_LOGIN_PORT), 6969\n"
     "                  by default: where the service's login callback sends the browser\n";
 

@@ -66,6 +66,14 @@ Answer Answer::Error(int status, std::string_view code, std::string_view message
   return JSON(status, body);
 }
 
+Answer Answer::SharedJSON(int status, std::shared_ptr<const std::string> body) {
+  Answer a;
+  a.status = status;
+  a.contentType = "application/json; charset=utf-8";
+  a.sharedBody = std::move(body);
+  return a;
+}
+
 Answer Answer::Empty(int status) {
   Answer a;
   a.status = status;

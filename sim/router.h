@@ -45,6 +45,8 @@ struct Answer {
   std::string body;
   // Sent instead of `body` when set.
   std::shared_ptr<BodyStream> stream;
+  // A large body shared with a cache, sent instead of `body` without a copy.
+  std::shared_ptr<const std::string> sharedBody;
   HeaderList headers;
   Delivery delivery = Delivery::Normal;
   std::size_t sentBytes = 0;
@@ -54,17 +56,26 @@ struct Answer {
   // {"error": code, "message": message}
   static Answer Error(int status, std::string_view code, std::string_view message);
   static Answer Empty(int status);
-  // A record of the data model in its JSON form, encoded by its record table:
-  // the simulator answers with the same records the client decodes.
-  template <class R>
-  static Answer Record(int status, const R& record) {
-    Answer a;
-    a.status = status;
-    a.contentType = "application/json";
-    a.body = platform::record::ToJson(record);
-    return a;
-  }
+  // A record (or list of records) encoded by its record table.
+  template <class T>
+  static Answer Record(int status, const T& value);
+  // A JSON text made elsewhere and kept for more answers.
+  static Answer SharedJSON(int status, std::shared_ptr<const std::string> body);
+
+  // The body as sent.
+  std::string_view Body() const { return sharedBody ? std::string_view(*sharedBody) : body; }
 };
+
+template <class T>
+Answer Answer::Record(int status, const T& value) {
+  auto encoded = platform::record::TryToJson(value);
+  if (!encoded) return Error(500, "internal", encoded.error().Message());
+  Answer a;
+  a.status = status;
+  a.contentType = "application/json; charset=utf-8";
+  a.body = std::move(*encoded);
+  return a;
+}
 
 // Percent-decoding; a "+" becomes a space only in form and query texts.
 // Nothing for a malformed escape.

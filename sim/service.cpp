@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/format.h"
 
@@ -52,6 +53,7 @@ Service::Service() {
   AddCLILoginRoutes(router_, *this);
   AddGatewayLogRoutes(router_, *this);
   AddConfigurationRoutes(router_, *this);
+  AddGatewayRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {
@@ -149,6 +151,7 @@ Answer Service::Handle(const Request& request) {
         a.body = fault->body;
       } else {
         a = Route(request, match);
+        if (a.sharedBody) a.body = *std::exchange(a.sharedBody, nullptr);
         if (a.body.empty() && !a.stream) {
           a.contentType = "application/json; charset=utf-8";
           a.body = kTruncatedFallback;

@@ -94,5 +94,6 @@ void AddWhoAmIRoutes(Router& router, Service& service);
 void AddCLILoginRoutes(Router& router, Service& service);
 void AddGatewayLogRoutes(Router& router, Service& service);
 void AddConfigurationRoutes(Router& router, Service& service);
+void AddGatewayRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

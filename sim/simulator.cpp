@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/format.h"
+#include "sim/demo_fleet.h"
 #include "sim/service.h"
 #include "sim/tls.h"
 #include "version/version.h"
@@ -123,7 +124,18 @@ void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res)
   }
   switch (answer.delivery) {
     case Answer::Delivery::Normal:
-      if (!answer.body.empty() || !answer.contentType.empty()) {
+      if (answer.sharedBody) {
+        // Streamed from the shared text, so that a large cached answer is
+        // never copied per request.
+        auto body = std::move(answer.sharedBody);
+        res.set_content_provider(
+            body->size(), answer.contentType,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+              constexpr std::size_t kPiece = std::size_t{1} << 20;
+              std::size_t n = std::min({length, kPiece, body->size() - offset});
+              return sink.write(body->data() + offset, n);
+            });
+      } else if (!answer.body.empty() || !answer.contentType.empty()) {
         res.set_content(answer.body, answer.contentType);
       }
       return;
@@ -218,6 +230,11 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
   }
   if (impl_->options.demo) {
     demo::Seed(s, impl_->options.demoAPIToken, impl_->options.demoAPISecret);
+    if (impl_->options.gateways > 0) {
+      demo::GenerateFleet(s, impl_->options.gateways);
+    } else {
+      demo::SeedFleet(s);
+    }
   }
 }
 

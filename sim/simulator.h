@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct Options {
   // The port of norvik's local login server, to which the service's login
   // callback (/v1/auth0/cli/callback) sends the browser on.
   int loginPort = kDefaultLoginPort;
+  // With the demo: when above 0, the demo organization's fleet is this many
+  // generated gateways instead of the small demo fleet (for benchmarks).
+  std::size_t gateways = 0;
   // The identity provider's signing key; generated at start when absent.
   // Tests that start many simulators share one to save the generation time.
   std::optional<platform::jwt::KeyPair> signingKey;

@@ -21,6 +21,7 @@
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
 #include "sim/fault.h"
+#include "sim/fleet.h"
 #include "sim/logs_state.h"
 
 namespace norvik::sim {
@@ -162,6 +163,7 @@ struct State {
   // The port of the command line's local login server, to which the
   // service's login callback sends the browser on.
   int cliLoginPort = kDefaultLoginPort;
+  Fleet fleet;
 
   // Keyed by "METHOD /path" (a route pattern or a concrete path).
   std::map<std::string, Fault> faults;

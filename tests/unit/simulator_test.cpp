@@ -662,12 +662,12 @@ TEST_F(SimulatorTest, FaultAppliesToItsRouteOnlyAndForItsCount) {
 }
 
 TEST_F(SimulatorTest, FaultOnAConcretePathWithoutARoute) {
-  sim_->SetFault("GET /v1/gateways/AB%2FC", Fault::WithStatus(418, "teapot", "text/plain"));
-  Fetched got = Get("/v1/gateways/AB%2FC");
+  sim_->SetFault("GET /v1/unrouted/AB%2FC", Fault::WithStatus(418, "teapot", "text/plain"));
+  Fetched got = Get("/v1/unrouted/AB%2FC");
   EXPECT_EQ(got.status, 418);
   EXPECT_EQ(got.body, "teapot");
   // Another spelling of the path is another path.
-  EXPECT_EQ(Get("/v1/gateways/AB%2fC").status, 404);
+  EXPECT_EQ(Get("/v1/unrouted/AB%2fC").status, 404);
 }
 
 TEST_F(SimulatorTest, DroppedConnectionGetsNoAnswer) {
@@ -1014,6 +1014,36 @@ TEST(SimulatorCommandTest, StartupLinesNeverShowASecretFromTheEnvironment) {
   EXPECT_EQ(StartupLines(sim, *cmd).find("NORVIK_LOGIN_PORT"), std::string::npos);
   cmd = ParseCommandLine({"--login-port=7002"});
   EXPECT_NE(StartupLines(sim, *cmd).find("\nNORVIK_LOGIN_PORT=7002\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace norvik::sim
+
+namespace norvik::sim {
+namespace {
+
+TEST(SimulatorCommandTest, GeneratedFleetSize) {
+  auto cmd = ParseCommandLine({"--demo", "--gateways", "100000"});
+  ASSERT_TRUE(cmd.has_value()) << cmd.error().Message();
+  EXPECT_EQ(cmd->options.gateways, 100000u);
+  EXPECT_EQ(ParseCommandLine({"--demo"})->options.gateways, 0u);
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* want;
+  };
+  const Bad bad[] = {
+      {{"--demo", "--gateways", "0"}, "invalid gateway count \"0\""},
+      {{"--demo", "--gateways", "-5"}, "invalid gateway count \"-5\""},
+      {{"--demo", "--gateways=1e5"}, "invalid gateway count \"1e5\""},
+      {{"--demo", "--gateways", "99999999999"}, "invalid gateway count \"99999999999\""},
+      {{"--gateways", "10"}, "--gateways fills the demo organization and needs --demo"},
+  };
+  for (const auto& b : bad) {
+    auto got = ParseCommandLine(b.args);
+    ASSERT_FALSE(got.has_value()) << b.want;
+    EXPECT_EQ(got.error().Message(), b.want);
+  }
 }
 
 }  // namespace

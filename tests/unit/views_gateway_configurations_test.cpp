@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/output/printer.h"
+#include "cli/output/views_gateway.h"
 #include "platform/table.h"
 #include "platform/time.h"
 #include "platform/writer.h"

@@ -19,7 +19,15 @@ void WithPrinter(Op&& op) {
   }
 }
 
-void PrintWhoAmIResponse(const marshal::WhoAmI& whoami);
+void PrintFeature(const Feature& feature);
+void PrintGateway(const marshal::Gateway& gateway);
 void PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs);
+void PrintGatewayHealth(bool flag, const model::GatewayHealth& health);
+void PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
+// With includeMetrics the text view adds a metrics column.
+void PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
+void PrintTag(const marshal::Tag& tag);
+void PrintTagsList(const marshal::TagsList& tags);
+void PrintWhoAmIResponse(const marshal::WhoAmI& whoami);
 
 }  // namespace norvik::cli::output

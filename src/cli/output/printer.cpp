@@ -1,6 +1,7 @@
 #include "cli/output/printer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/format.h"
 
@@ -8,13 +9,13 @@ namespace norvik::cli::output {
 
 using platform::Sprintf;
 
-void jsonPrinter::writeEncoding(const Result<std::string>& encoded) {
+void jsonPrinter::writeEncoding(Result<std::string> encoded) {
   std::string line;
   if (!encoded) {
     std::string message = Sprintf("Could not print object in JSON format: %v", encoded.error());
     if (!writer_.Write(message)) std::printf("%s\n", message.c_str());
   } else {
-    line = *encoded;
+    line = std::move(*encoded);
   }
   line.push_back('\n');
   if (Status s = writer_.Write(line); !s) {

@@ -3,34 +3,67 @@
 // of every operation is the record's own JSON form.
 #pragma once
 
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "marshal/configuration_state.h"
+#include "marshal/gateway.h"
+#include "marshal/tags.h"
 #include "marshal/whoami.h"
+#include "model/health.h"
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
 
 namespace norvik::cli::output {
 
+// A feature: its settings by name, values of any shape.
+using Feature = std::map<std::string, nlohmann::json>;
+
+// The operations in slot order. The flags of printGateway and
+// printGatewayHealth, and the first flag of printGatewaysList, change nothing
+// in this program's views; the second flag of printGatewaysList adds the
+// metrics column.
 class printer {
  public:
   virtual ~printer() = default;
-  virtual void printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
+  virtual void printFeature(const Feature& feature) = 0;
+  virtual void printGateway(const marshal::Gateway& gateway, bool flag) = 0;
+  virtual void printGatewayHealth(const model::GatewayHealth& health, bool flag) = 0;
+  virtual void printGatewayMetricsList(const marshal::GatewayMetricsList& metrics) = 0;
   virtual void printGatewaysConfigurationsList(
       const std::vector<marshal::ConfigurationState>& configs) = 0;
+  virtual void printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
+                                 bool includeMetrics) = 0;
+  virtual void printTag(const marshal::Tag& tag) = 0;
+  virtual void printTagsList(const marshal::TagsList& tags) = 0;
+  virtual void printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
 };
 
 class jsonPrinter final : public printer {
  public:
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
-  void printWhoAmIResponse(const marshal::WhoAmI& whoami) override { printObject(whoami); }
+  void printFeature(const Feature& feature) override { printObject(feature); }
+  void printGateway(const marshal::Gateway& gateway, bool) override { printObject(gateway); }
+  void printGatewayHealth(const model::GatewayHealth& health, bool) override {
+    printObject(health);
+  }
+  void printGatewayMetricsList(const marshal::GatewayMetricsList& metrics) override {
+    printObject(metrics);
+  }
   void printGatewaysConfigurationsList(
       const std::vector<marshal::ConfigurationState>& configs) override {
     printObject(configs);
   }
+  void printGatewaysList(const marshal::GatewaysList& gateways, bool, bool) override {
+    printObject(gateways);
+  }
+  void printTag(const marshal::Tag& tag) override { printObject(tag); }
+  void printTagsList(const marshal::TagsList& tags) override { printObject(tags); }
+  void printWhoAmIResponse(const marshal::WhoAmI& whoami) override { printObject(whoami); }
 
   // Compact JSON and a line feed, in one write.
   template <class T>
@@ -44,7 +77,9 @@ class jsonPrinter final : public printer {
   }
 
  private:
-  void writeEncoding(const Result<std::string>& encoded);
+  // Takes the encoding over, so that a large one is not copied to add the
+  // line feed.
+  void writeEncoding(Result<std::string> encoded);
 
   platform::Writer& writer_;
 };
@@ -53,9 +88,17 @@ class tablePrinter final : public printer {
  public:
   explicit tablePrinter(platform::Writer& writer) : table_(writer), writer_(writer) {}
 
-  void printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
+  void printFeature(const Feature& feature) override;
+  void printGateway(const marshal::Gateway& gateway, bool flag) override;
+  void printGatewayHealth(const model::GatewayHealth& health, bool flag) override;
+  void printGatewayMetricsList(const marshal::GatewayMetricsList& metrics) override;
   void printGatewaysConfigurationsList(
       const std::vector<marshal::ConfigurationState>& configs) override;
+  void printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
+                         bool includeMetrics) override;
+  void printTag(const marshal::Tag& tag) override;
+  void printTagsList(const marshal::TagsList& tags) override;
+  void printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
 
   platform::Table& table() { return table_; }
   platform::Writer& writer() { return writer_; }
@@ -64,11 +107,6 @@ class tablePrinter final : public printer {
   platform::Table table_;
   platform::Writer& writer_;
 };
-
-// The errors of a configuration state as one text: for each error, " <source>:"
-// when it has a source, then " <message> (<time>)" with the time in the local
-// zone; a line break between errors.
-std::string configErrorsString(const std::vector<shared::configs::ApplyError>& errs);
 
 // A text printer on the stream, its table set up as every view expects.
 tablePrinter newTablePrinter(platform::Writer& stream);

@@ -1,0 +1,48 @@
+// The sub-commands of the gateway group, one file each, and what they share.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/commands/command.h"
+#include "platform/http.h"
+#include "platform/record.h"
+#include "shared/errors/error.h"
+
+namespace norvik::cmd::gateway {
+
+std::unique_ptr<cli::Command> newAddTagCmd();
+std::unique_ptr<cli::Command> newConfigurationCmd();
+std::unique_ptr<cli::Command> newDiagnosticsCmd();
+std::unique_ptr<cli::Command> newEAPModeCmd();
+std::unique_ptr<cli::Command> newInfoCmd();
+std::unique_ptr<cli::Command> newListCmd();
+std::unique_ptr<cli::Command> newMetricsCmd();
+std::unique_ptr<cli::Command> newNetworkResetCmd();
+std::unique_ptr<cli::Command> newRebootCmd();
+std::unique_ptr<cli::Command> newRemoveTagCmd();
+std::unique_ptr<cli::Command> newCloudCmd();
+std::unique_ptr<cli::Command> newHealthCmd();
+
+// Exactly one argument, a valid gateway serial number.
+cli::ArgsCheck gatewayArg();
+
+// The answer's body decoded into a T where it lies; a body that does not
+// decode is the parsing error naming the URL and the body.
+template <class T>
+Result<T> decodeAnswer(platform::http::Response& response);
+
+}  // namespace norvik::cmd::gateway
+
+#include "cli/output/errors.h"
+
+namespace norvik::cmd::gateway {
+
+template <class T>
+Result<T> decodeAnswer(platform::http::Response& response) {
+  auto decoded = platform::record::FromJson<T>(platform::record::Padded(response.body));
+  if (!decoded) return Fail(cli::output::NewParsingError(response, decoded.error()));
+  return decoded;
+}
+
+}  // namespace norvik::cmd::gateway
