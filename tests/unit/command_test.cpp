@@ -76,6 +76,25 @@ TEST(CommandTest, FlagsOfEveryKindAndPositionalsAnywhere) {
   EXPECT_THAT(t.order, ElementsAre("init", "args", "prerun", "run"));
 }
 
+TEST(CommandTest, ArgumentsThatNameOtherCommandsStayArguments) {
+  // "group", "g" and "leaf" name commands of the tree; after the leaf they
+  // are its arguments, never a switch to another command.
+  for (const std::vector<std::string>& tail :
+       {std::vector<std::string>{"group", "x"}, std::vector<std::string>{"x", "g"},
+        std::vector<std::string>{"leaf", "-j"}}) {
+    Tree t;
+    std::vector<std::string> args = {"group", "leaf"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    EXPECT_EQ(t.Run(args), 0);
+    EXPECT_TRUE(t.ran);
+    std::vector<std::string> positionals;
+    for (const auto& a : tail) {
+      if (a != "-j") positionals.push_back(a);
+    }
+    EXPECT_EQ(t.seen, positionals);
+  }
+}
+
 TEST(CommandTest, DefaultsAndChanged) {
   Tree t;
   EXPECT_EQ(t.Run({"group", "leaf"}), 0);

@@ -341,6 +341,10 @@ void Bind(Command& command, CLI::App& app, std::deque<Binding>& bindings) {
   app.set_help_flag();
   app.allow_windows_style_options(false);
   app.positionals_at_end(false);
+  // At most one sub-command per level: once a command is chosen, a later
+  // argument that happens to name a command elsewhere in the tree ("auth",
+  // "version") stays an argument instead of switching commands.
+  app.require_subcommand(0, 1);
   app.add_option("args", b.positionals)->expected(0, -1)->group("");
 
   for (auto& flag : command.LocalFlags()) {
