@@ -9,18 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/os_error.h"
+
 namespace norvik::platform {
 namespace {
-
-// The C library's message for an error number, starting lower-case like the
-// rest of our error texts ("no such file or directory").
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
-    text.front() = static_cast<char>(text.front() - 'A' + 'a');
-  }
-  return text;
-}
 
 class FileDescriptor {
  public:

@@ -12,6 +12,7 @@
 #include "cli/config/endpoint.h"
 #include "cli/halvora/call.h"
 #include "cli/output/errors.h"
+#include "platform/os_error.h"
 
 namespace norvik::cli::commands::configuration {
 
@@ -19,18 +20,8 @@ namespace http = platform::http;
 
 namespace {
 
-// The C library's text for an error number, lower-case like our other texts
-// ("no such file or directory").
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
-    text.front() = static_cast<char>(text.front() - 'A' + 'a');
-  }
-  return text;
-}
-
 Error FileError(std::string_view op, const std::string& path, int err) {
-  return Error(std::string(op) + " " + path + ": " + ErrnoText(err));
+  return Error(std::string(op) + " " + path + ": " + platform::ErrnoText(err));
 }
 
 }  // namespace
