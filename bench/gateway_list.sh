@@ -6,6 +6,7 @@
 # Usage: bench/gateway_list.sh [build-dir]   (GATEWAYS, RUNS to change the
 # fleet size and the number of runs)
 set -eu
+. "$(dirname "$0")/lib.sh"
 BUILD=$(cd "${1:-build}" && pwd)
 NORVIK="$BUILD/norvik"
 SIM="$BUILD/halvora-sim"
@@ -45,7 +46,7 @@ sh -c "$curl_cmd" >"$work/answer.json"
 bytes=$(wc -c <"$work/answer.json")
 echo "== $GATEWAYS gateways; answer: $bytes bytes ($((bytes / 1048576)) MiB)"
 
-hyperfine -w 2 -r "$RUNS" \
+compare -w 2 -r "$RUNS" \
   -n 'norvik gateway list --json' "$NORVIK gateway list --json" \
   -n 'norvik gateway list' "$NORVIK gateway list" \
   -n 'curl | jq -c .' "$curl_cmd | jq -c ."

@@ -9,6 +9,7 @@
 #      and appended to the system bundle for curl.
 # Usage: bench/startup.sh [build-dir]
 set -eu
+. "$(dirname "$0")/lib.sh"
 BUILD=$(cd "${1:-build}" && pwd)
 NORVIK="$BUILD/norvik"
 SIM="$BUILD/halvora-sim"
@@ -42,7 +43,7 @@ mkdir -p "$HOME"
 export TZ=UTC
 
 echo "== 1. a command that sends no request"
-hyperfine -N -w 5 -r "$RUNS" \
+compare -N -w 5 -r "$RUNS" \
   -n empty-c++ "$work/empty" \
   -n 'curl --version' 'curl --version' \
   -n 'norvik version' "$NORVIK version -s"
@@ -55,7 +56,7 @@ headers="-H 'X-Norvik-Client: Norvik Halvora Customer CLI 1.0 c0263f8b' -H 'X-No
 
 echo "== 2. auth whoami over HTTP"
 ENDPOINT=$endpoint NORVIK_API_TOKEN=$token NORVIK_API_SECRET=$secret \
-hyperfine -N -w 5 -r "$RUNS" \
+compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
 
@@ -68,6 +69,6 @@ cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/bundle.pem"
 echo "== 3. auth whoami over HTTPS (system trust store in use)"
 env -u SSL_CERT_FILE -u CURL_CA_BUNDLE ENDPOINT="$endpoint" NORVIK_API_TOKEN="$token" \
   NORVIK_API_SECRET="$secret" SSL_CERT_DIR="$work/certs:/etc/ssl/certs" \
-hyperfine -N -w 5 -r "$RUNS" \
+compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null --cacert $work/bundle.pem $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
