@@ -11,14 +11,14 @@ namespace {
 
 // The entries in their field order: JSON key, whether the entry is required
 // unless AllLatest is on, and the difference message of the comparison.
-struct EntrySpec {
+struct EntryRule {
   ManagedRefreshes::Entry ManagedRefreshes::*member;
   std::string_view key;
   bool required;
   std::string_view mismatch;
 };
 
-constexpr EntrySpec kEntries[] = {
+constexpr EntryRule kEntries[] = {
     {&ManagedRefreshes::PellionAction, "pellion", true,
      "managed refresh for Pellion does not match: %s"},
     {&ManagedRefreshes::PellionConfigAction, "pellion-configuration", true,
@@ -84,20 +84,20 @@ Result<nlohmann::json> ManagedRefreshes::ToJSONObject() const {
 
 norvik::Status ManagedRefreshes::Validate() const {
   if (AllLatest) return {};
-  for (const auto& spec : kEntries) {
-    if (!spec.required) continue;
-    const Entry& entry = this->*spec.member;
+  for (const auto& rule : kEntries) {
+    if (!rule.required) continue;
+    const Entry& entry = this->*rule.member;
     if (!entry) {
       return Fail(
-          Newf("managed refresh configuration is missing a required property for %s", spec.key));
+          Newf("managed refresh configuration is missing a required property for %s", rule.key));
     }
-    if (auto st = CheckEntry(*entry, spec.key); !st) return st;
+    if (auto st = CheckEntry(*entry, rule.key); !st) return st;
   }
-  for (const auto& spec : kEntries) {
-    if (spec.required) continue;
-    const Entry& entry = this->*spec.member;
+  for (const auto& rule : kEntries) {
+    if (rule.required) continue;
+    const Entry& entry = this->*rule.member;
     if (!entry) continue;
-    if (auto st = CheckEntry(*entry, spec.key); !st) return st;
+    if (auto st = CheckEntry(*entry, rule.key); !st) return st;
   }
   return {};
 }
@@ -107,8 +107,8 @@ comparison::Equality ManagedRefreshes::IsEqualTo(const comparison::Value& other)
   if (b == nullptr) return answer;
   comparison::Fields fields;
   fields.Check(AllLatest == b->AllLatest, "managed refresh property for AllLatest does not match");
-  for (const auto& spec : kEntries)
-    fields.General(this->*spec.member, b->*spec.member, spec.mismatch);
+  for (const auto& rule : kEntries)
+    fields.General(this->*rule.member, b->*rule.member, rule.mismatch);
   return fields.Result();
 }
 
@@ -122,8 +122,8 @@ platform::FmtValue ManagedRefreshes::ToFmtValue() const {
 
 bool ManagedRefreshes::operator==(const ManagedRefreshes& o) const {
   if (AllLatest != o.AllLatest) return false;
-  for (const auto& spec : kEntries) {
-    if (this->*spec.member != o.*spec.member) return false;
+  for (const auto& rule : kEntries) {
+    if (this->*rule.member != o.*rule.member) return false;
   }
   return true;
 }
