@@ -55,7 +55,8 @@ secret=$(value http NORVIK_API_SECRET)
 headers="-H 'X-Norvik-Client: Norvik Halvora Customer CLI 1.0 c0263f8b' -H 'X-Norvik-Api-Token: $token' -H 'X-Norvik-Api-Secret: $secret' -H 'User-Agent: norvik CLI c0263f8b'"
 
 echo "== 2. auth whoami over HTTP"
-ENDPOINT=$endpoint NORVIK_API_TOKEN=$token NORVIK_API_SECRET=$secret \
+ENDPOINT=$endpoint NORVIK_API_TOKEN=$token NORVIK_API_SECRET=$secret
+export ENDPOINT NORVIK_API_TOKEN NORVIK_API_SECRET
 compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
@@ -67,8 +68,10 @@ cp "$work/ca.pem" "$work/certs/$(openssl x509 -noout -subject_hash -in "$work/ca
 cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/bundle.pem"
 
 echo "== 3. auth whoami over HTTPS (system trust store in use)"
-env -u SSL_CERT_FILE -u CURL_CA_BUNDLE ENDPOINT="$endpoint" NORVIK_API_TOKEN="$token" \
-  NORVIK_API_SECRET="$secret" SSL_CERT_DIR="$work/certs:/etc/ssl/certs" \
+unset SSL_CERT_FILE CURL_CA_BUNDLE
+ENDPOINT="$endpoint" NORVIK_API_TOKEN="$token" NORVIK_API_SECRET="$secret" \
+  SSL_CERT_DIR="$work/certs:/etc/ssl/certs"
+export ENDPOINT NORVIK_API_TOKEN NORVIK_API_SECRET SSL_CERT_DIR
 compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null --cacert $work/bundle.pem $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
