@@ -11,3 +11,5 @@ printf 'open %s\n' "$url" >> "$prefix.log"
 curl --silent --show-error --location --max-redirs 10 --noproxy '*' \
   --output "$prefix.html" --write-out '%{http_code} %{url_effective}\n' \
   "$url" >> "$prefix.log" 2>&1
+# Written last: the test waits for it, as norvik does not wait for its browser.
+: > "$prefix.done"

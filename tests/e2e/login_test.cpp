@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
@@ -79,6 +83,18 @@ int FreeLoginPort() {
 
 std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
+// norvik does not wait for the browser it starts, so a browser may still be
+// writing what it saw when the command has ended: waits for the file the
+// browser writes last.
+bool WaitForFile(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 class LoginTest : public E2E {
  protected:
   void SetUp() override {
@@ -102,6 +118,7 @@ class LoginTest : public E2E {
   bool BrowserOpened() const { return std::filesystem::exists(browser_.string() + ".log"); }
   std::string BrowserLog() const { return ReadFile(browser_.string() + ".log"); }
   std::string BrowserPage() const { return ReadFile(browser_.string() + ".html"); }
+  bool BrowserEnded() const { return WaitForFile(browser_.string() + ".done"); }
 
   std::string LoginPage() const { return "http://localhost:" + std::to_string(port_) + "/login"; }
 
@@ -130,6 +147,7 @@ TEST_F(LoginTest, LoginWritesTheTokenFileAndLaterCommandsUseIt) {
 
   // The browser was sent to the local login page and ended on the
   // logged-in page.
+  ASSERT_TRUE(BrowserEnded());
   EXPECT_THAT(BrowserLog(), HasSubstr("open " + LoginPage() + "\n"));
   EXPECT_THAT(BrowserLog(),
               HasSubstr("200 http://localhost:" + std::to_string(port_) + "/kthxbye\n"));
@@ -247,16 +265,26 @@ class ChromiumLoginTest : public LoginTest {
   static constexpr const char* kChromium = "/usr/bin/chromium";
 
   // The browser command: Chromium loads the URL, follows its redirects and
-  // prints the final page's document into page.html.
+  // prints the final page's document; page.html appears only once Chromium
+  // has ended.
   std::string ChromiumScript() {
     std::filesystem::path script = home_ / "chromium.sh";
     WriteFile(script,
-              std::string("exec ") + kChromium +
+              std::string(kChromium) +
                   " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
                   " --disable-background-networking --disable-component-update --disable-sync"
                   " --user-data-dir=\"$HOME/chromium-profile\" --dump-dom \"$1\""
-                  " > \"$HOME/page.html\" 2> \"$HOME/chromium.log\"\n");
+                  " > \"$HOME/page.partial\" 2> \"$HOME/chromium.log\"\n"
+                  "status=$?\n"
+                  "mv \"$HOME/page.partial\" \"$HOME/page.html\"\n"
+                  "exit $status\n");
     return "sh " + Quoted(script.string());
+  }
+
+  // The page Chromium ended with, once it has ended.
+  std::string FinalPage() {
+    EXPECT_TRUE(WaitForFile(home_ / "page.html")) << "Chromium did not end";
+    return ReadFile(home_ / "page.html");
   }
 
   // Empty when Chromium runs here; else why it cannot.
@@ -285,7 +313,7 @@ TEST_F(ChromiumLoginTest, LoginInARealBrowser) {
   ASSERT_EQ(r.exitCode, 0) << r.err << ReadFile(home_ / "chromium.log");
   EXPECT_THAT(r.err, HasSubstr("Successfully logged in"));
 
-  std::string page = ReadFile(home_ / "page.html");
+  std::string page = FinalPage();
   EXPECT_THAT(page, HasSubstr("<title>Logged in! Return to the command line.</title>")) << page;
   EXPECT_THAT(page, HasSubstr("<pre>"));
 
