@@ -104,18 +104,35 @@ void CheckRoundTrip(const T& value) {
   if (!fromIndented || !(*fromIndented == value)) std::abort();
 }
 
+// Reading large arrays piecewise, forced here on every array, must decode
+// what reading the document whole decodes, and fail where it fails (the
+// message may name another fault of a malformed text).
+template <class T>
+void CheckPiecewise(std::string_view text, const Result<T>& whole) {
+  for (std::size_t batch : {std::size_t{0}, std::size_t{7}}) {
+    T out{};
+    auto status = detail::Decode(PaddedJson{text, 0}, &out, &detail::DecodeRoot<T>, {0, 0, batch});
+    if (status.has_value() != whole.has_value()) std::abort();
+    if (whole && !(out == *whole)) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  if (auto rec = FromJson<Sample>(text)) {
+  const auto rec = FromJson<Sample>(text);
+  CheckPiecewise(text, rec);
+  if (rec) {
     CheckRoundTrip(*rec);
     (void)platform::Sprintf("%v %+v %#v", *rec, rec->Primary, rec->Extra);
   }
 
   std::string padded(text);
-  if (auto generic = FromJson<nlohmann::json>(Padded(padded))) {
+  const auto generic = FromJson<nlohmann::json>(Padded(padded));
+  CheckPiecewise(text, generic);
+  if (generic) {
     CheckRoundTrip(*generic);
     (void)DefaultText(*generic);
     const auto reference = nlohmann::json::parse(text, nullptr, false);

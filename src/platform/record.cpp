@@ -12,9 +12,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <vector>
 
 namespace norvik::platform::record {
 
@@ -26,11 +28,57 @@ namespace {
 
 enum class Failure : std::uint8_t { None, Syntax, Type, Custom };
 
+// A large array of the input that the indexed document holds as "[]" and
+// whose elements are read from the input in batches (see detail::SplitLimits).
+struct Segment {
+  std::size_t begin = 0;  // offset of its '[' in the input
+  std::size_t end = 0;    // offset just past its ']'
+  std::size_t count = 0;  // its elements
+  // Offsets of the commas between elements at which one batch ends and the
+  // next begins.
+  std::vector<std::size_t> cuts;
+  std::size_t at = 0;       // offset of its "[]" in the skeleton
+  std::size_t removed = 0;  // input bytes left out of the skeleton up to and including it
+};
+
+// A document read piecewise: the skeleton is the input with every segment
+// replaced by "[]"; the batch holds the elements being read, as an array.
+struct Split {
+  std::string_view input;
+  std::string skeleton;
+  std::vector<Segment> segments;  // in input order
+  std::string batch;
+  std::size_t batchFrom = 0;  // input offset of batch[1]
+  std::unique_ptr<od::parser> parser;
+
+  // Where a position in the skeleton or in the batch lies in the input, so
+  // that raw texts are taken from what was sent rather than from stand-ins.
+  const char* InInput(const char* p) const {
+    if (p >= skeleton.data() && p <= skeleton.data() + skeleton.size()) {
+      const auto offset = static_cast<std::size_t>(p - skeleton.data());
+      auto after = std::partition_point(segments.begin(), segments.end(),
+                                        [&](const Segment& g) { return g.at < offset; });
+      const std::size_t removed = after == segments.begin() ? 0 : std::prev(after)->removed;
+      return input.data() + offset + removed;
+    }
+    if (!batch.empty() && p > batch.data() && p < batch.data() + batch.size()) {
+      return input.data() + batchFrom + static_cast<std::size_t>(p - batch.data() - 1);
+    }
+    return p;
+  }
+  std::string_view InInput(std::string_view text) const {
+    const char* first = InInput(text.data());
+    const char* last = InInput(text.data() + text.size());
+    return {first, static_cast<std::size_t>(last - first)};
+  }
+};
+
 // What one decoding run knows beside the document: the nesting depth and,
 // after a failure, what went wrong and where.
 struct DecodeState {
-  const char* end = nullptr;  // end of the input text
+  const char* end = nullptr;  // end of the text being indexed
   int depth = 0;
+  Split* split = nullptr;  // when the input is read piecewise
 
   Failure failure = Failure::None;
   std::string message;   // Syntax: the whole text; Type: what the input held
@@ -168,6 +216,84 @@ class Cursor {
 };
 
 namespace {
+
+// The segment whose stand-in is the array at `c`, if the document is read
+// piecewise and it is one.
+const Segment* SegmentAt(Cursor& c) {
+  const Split* split = c.state->split;
+  if (split == nullptr) return nullptr;
+  const char* p = c.RawToken().data();
+  if (p < split->skeleton.data() || p >= split->skeleton.data() + split->skeleton.size()) {
+    return nullptr;
+  }
+  const auto offset = static_cast<std::size_t>(p - split->skeleton.data());
+  auto it = std::partition_point(split->segments.begin(), split->segments.end(),
+                                 [&](const Segment& g) { return g.at < offset; });
+  return it != split->segments.end() && it->at == offset ? &*it : nullptr;
+}
+
+// Restores the end of the indexed text when a batch has been read.
+class EndGuard {
+ public:
+  explicit EndGuard(DecodeState& s) : s_(s), end_(s.end) {}
+  ~EndGuard() { s_.end = end_; }
+  EndGuard(const EndGuard&) = delete;
+  EndGuard& operator=(const EndGuard&) = delete;
+
+ private:
+  DecodeState& s_;
+  const char* end_;
+};
+
+// Calls each(child) for every element of the array `arr`, which `c` held:
+// from the document itself, or batch by batch from the input when `c` is the
+// stand-in of a segment.
+template <class Each>
+bool ForEachElement(DecodeState& s, od::array& arr, const Segment* segment, Each&& each) {
+  if (segment == nullptr) {
+    for (auto r : arr) {
+      od::value v;
+      if (auto e = std::move(r).get(v)) return SyntaxError(s, e);
+      Cursor child(s, v);
+      if (!each(child)) return false;
+    }
+    return true;
+  }
+  // The stand-in is empty; walking it moves the document past it.
+  for (auto r : arr) {
+    od::value v;
+    if (auto e = std::move(r).get(v)) return SyntaxError(s, e);
+  }
+  Split& split = *s.split;
+  if (!split.parser) split.parser = std::make_unique<od::parser>();
+  EndGuard guard(s);
+  std::size_t from = segment->begin + 1;
+  for (std::size_t k = 0; k <= segment->cuts.size(); ++k) {
+    const std::size_t to = k < segment->cuts.size() ? segment->cuts[k] : segment->end - 1;
+    split.batch.clear();
+    split.batch.reserve(to - from + 2 + simdjson::SIMDJSON_PADDING);
+    split.batch.append(1, '[').append(split.input.substr(from, to - from)).append(1, ']');
+    split.batchFrom = from;
+    s.end = split.batch.data() + split.batch.size();
+    od::document doc;
+    od::array elements;
+    if (auto e = split.parser
+                     ->iterate(simdjson::padded_string_view(split.batch.data(), split.batch.size(),
+                                                            split.batch.capacity()))
+                     .get(doc)) {
+      return SyntaxError(s, e);
+    }
+    if (auto e = doc.get_array().get(elements)) return SyntaxError(s, e);
+    for (auto r : elements) {
+      od::value v;
+      if (auto e = std::move(r).get(v)) return SyntaxError(s, e);
+      Cursor child(s, v);
+      if (!each(child)) return false;
+    }
+    from = to + 1;
+  }
+  return true;
+}
 
 // What the input held, for a wrong-type error: "string", "number 1.5" ...
 std::string Describe(Cursor& c) {
@@ -603,19 +729,20 @@ bool ReadGeneric(Cursor& c, J& out) {
       return true;
     }
     case od::json_type::array: {
+      const Segment* segment = SegmentAt(c);
       od::array arr;
       if (auto e = c.Visit([](auto& v) { return v.get_array(); }).get(arr)) {
         return SyntaxError(s, e);
       }
       if (!Enter(s)) return false;
       J result = J::array();
-      for (auto r : arr) {
-        od::value v;
-        if (auto e = std::move(r).get(v)) return SyntaxError(s, e);
-        Cursor child(s, v);
-        J element;
-        if (!ReadGeneric(child, element)) return false;
-        result.push_back(std::move(element));
+      if (!ForEachElement(s, arr, segment, [&](Cursor& child) {
+            J element;
+            if (!ReadGeneric(child, element)) return false;
+            result.push_back(std::move(element));
+            return true;
+          })) {
+        return false;
       }
       Leave(s);
       out = std::move(result);
@@ -800,7 +927,10 @@ bool ReadDouble(Cursor& c, double& out) {
 bool ReadJson(Cursor& c, nlohmann::json& out) { return ReadGeneric(c, out); }
 bool ReadJson(Cursor& c, nlohmann::ordered_json& out) { return ReadGeneric(c, out); }
 
-bool ReadRawJson(Cursor& c, std::string_view& out) {
+namespace {
+
+// The raw text as the indexed document holds it.
+bool ReadIndexedRawJson(Cursor& c, std::string_view& out) {
   DecodeState& s = *c.state;
   if (c.doc) {
     if (auto e = c.doc->raw_json().get(out)) return SyntaxError(s, e);
@@ -825,24 +955,32 @@ bool ReadRawJson(Cursor& c, std::string_view& out) {
   return true;
 }
 
+}  // namespace
+
+bool ReadRawJson(Cursor& c, std::string_view& out) {
+  if (!ReadIndexedRawJson(c, out)) return false;
+  if (c.state->split != nullptr) out = c.state->split->InInput(out);
+  return true;
+}
+
 bool ReadArray(Cursor& c, void* target, bool (*element)(Cursor&, void*), TypeNameFn typeName,
                void (*reserve)(void*, std::size_t)) {
   DecodeState& s = *c.state;
+  const Segment* segment = SegmentAt(c);
   od::array arr;
   if (auto e = c.Visit([](auto& v) { return v.get_array(); }).get(arr)) {
     return Mismatch(c, e, typeName);
   }
   if (!Enter(s)) return false;
   if (reserve) {
-    std::size_t n = 0;
-    if (auto e = arr.count_elements().get(n)) return SyntaxError(s, e);
+    std::size_t n = segment != nullptr ? segment->count : 0;
+    if (segment == nullptr) {
+      if (auto e = arr.count_elements().get(n)) return SyntaxError(s, e);
+    }
     reserve(target, n);
   }
-  for (auto r : arr) {
-    od::value v;
-    if (auto e = std::move(r).get(v)) return SyntaxError(s, e);
-    Cursor child(s, v);
-    if (!element(child, target)) return false;
+  if (!ForEachElement(s, arr, segment, [&](Cursor& child) { return element(child, target); })) {
+    return false;
   }
   Leave(s);
   return true;
@@ -972,13 +1110,169 @@ Status DecodeScalarDocument(od::document& doc, std::string_view input, DecodeSta
   return {};
 }
 
+// Whether any of the n bytes at p is a control character (below 0x20),
+// eight bytes at a time.
+bool HasControlCharacter(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, p + i, 8);
+    if (((x - kOnes * 0x20) & ~x & kHigh) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) < 0x20) return true;
+  }
+  return false;
+}
+
+// Finds the outermost arrays of at least limits.array bytes, with their
+// element counts and batch cuts. Only a text whose strings all end and hold
+// no control characters, with neither control characters but white space
+// nor backslashes between tokens, whose brackets pair up within kMaxDepth levels and whose
+// arrays have a value between every two commas is read piecewise; anything
+// else is left to the whole-document reading, which reports the fault as
+// usual (some of these faults it finds before reading any value).
+bool FindSegments(std::string_view text, const detail::SplitLimits& limits,
+                  std::vector<Segment>& found) {
+  struct Open {
+    char close;
+    std::size_t begin;
+    std::size_t commas = 0;
+    std::size_t lastCut;
+    bool sawValue = false;
+    std::vector<std::size_t> cuts;
+  };
+  std::vector<Open> open;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto valueSeen = [&open] {
+    if (!open.empty() && open.back().close == ']') open.back().sawValue = true;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (p[i]) {
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        break;
+      case '"': {
+        valueSeen();
+        // A quote after an odd number of backslashes belongs to the text.
+        std::size_t from = i + 1;
+        for (;;) {
+          const void* hit = std::memchr(p + from, '"', n - from);
+          if (hit == nullptr) return false;
+          const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+          std::size_t backslashes = 0;
+          while (q - backslashes > i + 1 && p[q - 1 - backslashes] == '\\') ++backslashes;
+          if (backslashes % 2 == 0) {
+            if (HasControlCharacter(p + i + 1, q - i - 1)) return false;
+            i = q;
+            break;
+          }
+          from = q + 1;
+        }
+        break;
+      }
+      case '[':
+      case '{':
+        valueSeen();
+        if (open.size() > static_cast<std::size_t>(kMaxDepth)) return false;
+        open.push_back(Open{p[i] == '[' ? ']' : '}', i, 0, i, false, {}});
+        break;
+      case ']':
+      case '}': {
+        if (open.empty() || open.back().close != p[i]) return false;
+        Open& o = open.back();
+        if (p[i] == ']') {
+          if (!o.sawValue && o.commas > 0) return false;
+          if (i + 1 - o.begin >= limits.array) {
+            Segment g;
+            g.begin = o.begin;
+            g.end = i + 1;
+            g.count = o.commas + (o.sawValue ? 1 : 0);
+            g.cuts = std::move(o.cuts);
+            found.push_back(std::move(g));
+          }
+        }
+        open.pop_back();
+        break;
+      }
+      case ',':
+        if (!open.empty() && open.back().close == ']') {
+          Open& o = open.back();
+          if (!o.sawValue) return false;
+          ++o.commas;
+          o.sawValue = false;
+          if (i - o.lastCut >= limits.batch) {
+            o.cuts.push_back(i);
+            o.lastCut = i;
+          }
+        }
+        break;
+      case '\\':
+        // Never valid between tokens, and simdjson would take the quote
+        // after it for an escaped one.
+        return false;
+      default:
+        if (static_cast<unsigned char>(p[i]) < 0x20) return false;
+        valueSeen();
+        break;
+    }
+  }
+  if (!open.empty()) return false;
+  // Arrays were found as they closed, inner ones first: keep the outermost.
+  std::sort(found.begin(), found.end(),
+            [](const Segment& a, const Segment& b) { return a.begin < b.begin; });
+  std::size_t kept = 0;
+  std::size_t keptEnd = 0;
+  for (auto& g : found) {
+    if (kept > 0 && g.begin < keptEnd) continue;
+    keptEnd = g.end;
+    found[kept++] = std::move(g);
+  }
+  found.resize(kept);
+  return true;
+}
+
+// Prepares reading `text` piecewise; false when it is better read whole.
+bool PrepareSplit(std::string_view text, const detail::SplitLimits& limits, Split& split) {
+  if (text.size() < limits.document) return false;
+  // Invalid UTF-8 anywhere fails the whole document, also inside arrays that
+  // no field ever reads.
+  if (!simdjson::validate_utf8(text.data(), text.size())) return false;
+  if (!FindSegments(text, limits, split.segments) || split.segments.empty()) return false;
+  std::size_t removed = 0;
+  for (const auto& g : split.segments) removed += g.end - g.begin - 2;
+  split.input = text;
+  split.skeleton.reserve(text.size() - removed + simdjson::SIMDJSON_PADDING);
+  std::size_t from = 0;
+  removed = 0;
+  for (auto& g : split.segments) {
+    split.skeleton.append(text.substr(from, g.begin - from));
+    g.at = split.skeleton.size();
+    split.skeleton.append("[]");
+    removed += g.end - g.begin - 2;
+    g.removed = removed;
+    from = g.end;
+  }
+  split.skeleton.append(text.substr(from));
+  return true;
+}
+
 }  // namespace
 
-Status detail::Decode(PaddedJson json, void* target, DecodeFn decode) {
+Status detail::Decode(PaddedJson json, void* target, DecodeFn decode, const SplitLimits& limits) {
   const std::string_view text = json.text;
   simdjson::padded_string copy;
   simdjson::padded_string_view input;
-  if (json.capacity >= text.size() + simdjson::SIMDJSON_PADDING) {
+  Split split;
+  if (PrepareSplit(text, limits, split)) {
+    input = simdjson::padded_string_view(split.skeleton.data(), split.skeleton.size(),
+                                         split.skeleton.capacity());
+  } else if (json.capacity >= text.size() + simdjson::SIMDJSON_PADDING) {
     input = simdjson::padded_string_view(text.data(), text.size(), json.capacity);
   } else if (PaddingReadable(text)) {
     input = simdjson::padded_string_view(text.data(), text.size(),
@@ -990,6 +1284,7 @@ Status detail::Decode(PaddedJson json, void* target, DecodeFn decode) {
 
   DecodeState state;
   state.end = input.data() + input.size();
+  if (!split.skeleton.empty()) state.split = &split;
   ParserLease lease;
   od::document doc;
   if (auto e = lease.parser().iterate(input).get(doc)) return Fail(Error(DescribeError(e)));

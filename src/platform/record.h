@@ -611,7 +611,21 @@ inline PaddedJson Padded(std::string& s) {
 
 namespace detail {
 using DecodeFn = bool (*)(Cursor&, void*);
-Status Decode(PaddedJson json, void* target, DecodeFn decode);
+
+// simdjson indexes a whole document before the first value is read, four
+// bytes for every byte of it: for a listing of a hundred thousand gateways
+// that index outweighs the listing itself. A document of at least `document`
+// bytes therefore has each outermost array of at least `array` bytes read
+// piecewise, about `batch` bytes of its elements at a time, while the rest of
+// the document is indexed with those arrays left empty. What decodes, and
+// the values it yields, do not change.
+struct SplitLimits {
+  std::size_t document = std::size_t{8} << 20;
+  std::size_t array = std::size_t{1} << 20;
+  std::size_t batch = std::size_t{1} << 20;
+};
+
+Status Decode(PaddedJson json, void* target, DecodeFn decode, const SplitLimits& limits = {});
 template <class T>
 bool DecodeRoot(Cursor& c, void* target) {
   return Codec<T>::Decode(c, *static_cast<T*>(target));

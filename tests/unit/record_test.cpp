@@ -676,6 +676,166 @@ TEST(RecordTest, RawJsonOfAValue) {
   }
 }
 
+// ---- large arrays read piecewise ----
+
+// Decodes `text` as T with the given piecewise-reading limits.
+template <class T>
+Result<T> DecodeWith(std::string_view text, const detail::SplitLimits& limits) {
+  T out{};
+  auto status = detail::Decode(PaddedJson{text, 0}, &out, &detail::DecodeRoot<T>, limits);
+  if (!status) return Fail(status.error());
+  return out;
+}
+
+// Every array split, in batches of one element and of a few.
+const detail::SplitLimits kSplitAll[] = {{0, 0, 0}, {0, 0, 24}, {0, 40, 1}};
+
+// Reading piecewise must decode exactly what reading whole decodes, and fail
+// exactly where it fails.
+template <class T>
+void ExpectSameAsWhole(std::string_view text) {
+  auto whole = FromJson<T>(text);
+  for (const auto& limits : kSplitAll) {
+    auto split = DecodeWith<T>(text, limits);
+    ASSERT_EQ(split.has_value(), whole.has_value())
+        << text << "\nbatch " << limits.batch << ": "
+        << (split ? whole.error().Message() : split.error().Message());
+    if (whole) {
+      EXPECT_TRUE(*split == *whole) << text << "\nbatch " << limits.batch;
+    } else {
+      EXPECT_EQ(split.error().Message(), whole.error().Message()) << text;
+    }
+  }
+}
+
+TEST(RecordTest, LargeArraysReadPiecewiseDecodeAsWhole) {
+  const std::string full = kFullSampleJson;
+  const std::string records[] = {
+      full,
+      // Brackets, commas and escaped quotes inside strings are text.
+      R"({"serial":"a[\"],{\\","tags":["]", "[", ",", "\"", "\\", "x\\\"y"],"ifaces":[]})",
+      R"({"tags":[ ], "users":null, "ifaces":[{"name":"a","ips":["1","2"]} , {"ips":[]}]})",
+      // Arrays where no field reads them, and inside generic values.
+      R"({"unknown":[[1,[2]],{"a":[3]}],"extra":[1,[2,{"b":[true,null]}],"s"],"serial":"x"})",
+      R"({"pipelines":{"p":[1,2,{"q":[3]}]},"labels":{"k":"v"},"tags":["t"]})",
+      // A case variant before the exact key, both arrays.
+      R"({"TAGS":["variant"],"tags":["exact"],"Ifaces":[{"name":"v"}],"ifaces":[]})",
+      R"({"tags":["exact"],"TAGS":["variant"]})",
+      // Wrong types and syntax errors inside batches.
+      R"({"ifaces":[{"name":"a"},{"name":"b","mtu":"x"}]})",
+      R"({"tags":["a",1]})",
+      R"({"ifaces":[{"name":"a"},{"name":"b","mtu":1.5}]})",
+      R"({"tags":["a","b" "c"]})",
+      R"({"tags":["a",tru]})",
+      R"({"ifaces":[{"name":"a"},{"name" "b"}]})",
+      R"({"tags":["a",,"b"]})",
+      R"({"tags":["a","b",]})",
+      R"({"tags":[,"a"]})",
+      R"({"tags":["a"}])",
+      R"({"tags":["a"])",
+      R"({"tags":["a)",
+      "{\"tags\":[\"\xff\"]}",
+      "{\"unknown\":[\"\xff\"]}",
+  };
+  for (const auto& text : records) ExpectSameAsWhole<Sample>(text);
+
+  // The document itself an array, of records and of generic values.
+  ExpectSameAsWhole<std::vector<Sample>>("[" + full + " , " + full + "]");
+  ExpectSameAsWhole<std::vector<Sample>>(R"([{"serial":"a"},{"serial":1}])");
+  ExpectSameAsWhole<std::vector<Sample>>("[]");
+  ExpectSameAsWhole<std::vector<Sample>>("[] x");
+  ExpectSameAsWhole<std::vector<Sample>>("[] []");
+  ExpectSameAsWhole<json>(
+      R"([1, -2, 3.5, "a,]", [[]], {"k": [null, true]}, 18446744073709551615])");
+  ExpectSameAsWhole<ordered_json>(R"({"z": [1, {"y": [2]}], "a": []})");
+}
+
+TEST(RecordTest, RawTextOfPiecewiseArraysIsTheInput) {
+  struct Raw {
+    std::string text;
+    std::vector<std::string> elements;
+  };
+  const char* in = R"({"a": [1, [2, 3], {"b": [4]}], "c": {"d": [ 5 ,6 ]}})";
+  Raw r;
+  auto status = detail::Decode(PaddedJson{in, 0}, &r,
+                               [](Cursor& c, void* t) {
+                                 auto& raw = *static_cast<Raw*>(t);
+                                 std::string_view text;
+                                 if (!ReadRawJson(c, text)) return false;
+                                 raw.text = std::string(text);
+                                 return true;
+                               },
+                               {0, 0, 1});
+  ASSERT_TRUE(status.has_value()) << status.error().Message();
+  EXPECT_EQ(r.text, in);
+
+  // Each element's raw text, read from batches, is what reading whole gives.
+  auto elements = [](const detail::SplitLimits& limits) {
+    Raw raw;
+    auto st = detail::Decode(
+        PaddedJson{"[1 , [2, 3],{\"b\": [4]}  ,\"x\" ]", 0}, &raw,
+        [](Cursor& c, void* t) {
+          return ReadArray(
+              c, t,
+              [](Cursor& e, void* t2) {
+                std::string_view text;
+                if (!ReadRawJson(e, text)) return false;
+                static_cast<Raw*>(t2)->elements.emplace_back(text);
+                return true;
+              },
+              [] { return std::string("raw"); }, nullptr);
+        },
+        limits);
+    EXPECT_TRUE(st.has_value()) << st.error().Message();
+    return raw.elements;
+  };
+  const auto whole = elements({1000, 0, 0});
+  EXPECT_EQ(whole.size(), 4u);
+  EXPECT_EQ(whole[1], "[2, 3]");
+  for (std::size_t batch : {0, 3, 1000}) EXPECT_EQ(elements({0, 0, batch}), whole) << batch;
+}
+
+struct Listing {
+  std::vector<Sample> Items;
+  std::vector<int> Last;
+  static constexpr std::string_view kFmtPackage = "marshal";
+  static constexpr std::string_view kFmtName = "Listing";
+  static constexpr auto kFields =
+      std::tuple{F("Items", "items", &Listing::Items), F("Last", "last", &Listing::Last)};
+  bool operator==(const Listing&) const = default;
+};
+
+TEST(RecordTest, ListingsLargerThanTheLimitAreReadPiecewiseByDefault) {
+  // Just above the size from which documents are read piecewise.
+  std::string text = R"({"first":"x","items":[)";
+  int n = 0;
+  for (; text.size() < detail::SplitLimits{}.document; ++n) {
+    const int i = n;
+    if (i > 0) text += ',';
+    Sample s = FullSample();
+    s.Serial = "GW-" + std::to_string(i);
+    s.Count = i;
+    text += Encode(s);
+  }
+  text += R"(],"last":[1,2]})";
+  auto piecewise = FromJson<Listing>(text);
+  auto whole = DecodeWith<Listing>(text, {text.size() + 1, 0, 0});
+  ASSERT_TRUE(piecewise.has_value()) << piecewise.error().Message();
+  ASSERT_TRUE(whole.has_value()) << whole.error().Message();
+  ASSERT_EQ(piecewise->Items.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(piecewise->Items.back().Serial, "GW-" + std::to_string(n - 1));
+  EXPECT_EQ(piecewise->Last, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(*piecewise == *whole);
+
+  // A fault in the last element is found and named as usual.
+  const std::string last = "\"count\":" + std::to_string(n - 1);
+  text.replace(text.rfind(last), last.size(), "\"count\":\"no\"");
+  auto bad = FromJson<Listing>(text);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().Message(),
+            "json: cannot decode string into Listing.items.count of type int");
+}
+
 // ---- messages ----
 
 TEST(RecordTest, MessageFormsOfRecords) {
