@@ -16,6 +16,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace norvik::platform::record {
@@ -39,6 +40,11 @@ struct Segment {
   std::vector<std::size_t> cuts;
   std::size_t at = 0;       // offset of its "[]" in the skeleton
   std::size_t removed = 0;  // input bytes left out of the skeleton up to and including it
+
+  // The input range of the elements of batch k (of cuts.size() + 1).
+  std::pair<std::size_t, std::size_t> Batch(std::size_t k) const {
+    return {k == 0 ? begin + 1 : cuts[k - 1] + 1, k < cuts.size() ? cuts[k] : end - 1};
+  }
 };
 
 // A document read piecewise: the skeleton is the input with every segment
@@ -267,9 +273,8 @@ bool ForEachElement(DecodeState& s, od::array& arr, const Segment* segment, Each
   Split& split = *s.split;
   if (!split.parser) split.parser = std::make_unique<od::parser>();
   EndGuard guard(s);
-  std::size_t from = segment->begin + 1;
   for (std::size_t k = 0; k <= segment->cuts.size(); ++k) {
-    const std::size_t to = k < segment->cuts.size() ? segment->cuts[k] : segment->end - 1;
+    const auto [from, to] = segment->Batch(k);
     split.batch.clear();
     split.batch.reserve(to - from + 2 + simdjson::SIMDJSON_PADDING);
     split.batch.append(1, '[').append(split.input.substr(from, to - from)).append(1, ']');
@@ -290,7 +295,6 @@ bool ForEachElement(DecodeState& s, od::array& arr, const Segment* segment, Each
       Cursor child(s, v);
       if (!each(child)) return false;
     }
-    from = to + 1;
   }
   return true;
 }
@@ -1228,22 +1232,32 @@ bool FindSegments(std::string_view text, const detail::SplitLimits& limits,
             [](const Segment& a, const Segment& b) { return a.begin < b.begin; });
   std::size_t kept = 0;
   std::size_t keptEnd = 0;
-  for (auto& g : found) {
-    if (kept > 0 && g.begin < keptEnd) continue;
-    keptEnd = g.end;
-    found[kept++] = std::move(g);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (kept > 0 && found[k].begin < keptEnd) continue;
+    keptEnd = found[k].end;
+    // A vector moved onto itself is left empty.
+    if (k != kept) found[kept] = std::move(found[k]);
+    ++kept;
   }
   found.resize(kept);
   return true;
 }
 
-// Prepares reading `text` piecewise; false when it is better read whole.
-bool PrepareSplit(std::string_view text, const detail::SplitLimits& limits, Split& split) {
-  if (text.size() < limits.document) return false;
+// The segments of `text`; none when it is better read whole.
+std::vector<Segment> SegmentsOf(std::string_view text, const detail::SplitLimits& limits) {
+  std::vector<Segment> found;
+  if (text.size() < limits.document) return found;
   // Invalid UTF-8 anywhere fails the whole document, also inside arrays that
   // no field ever reads.
-  if (!simdjson::validate_utf8(text.data(), text.size())) return false;
-  if (!FindSegments(text, limits, split.segments) || split.segments.empty()) return false;
+  if (!simdjson::validate_utf8(text.data(), text.size())) return found;
+  if (!FindSegments(text, limits, found)) found.clear();
+  return found;
+}
+
+// Prepares reading `text` piecewise; false when it is better read whole.
+bool PrepareSplit(std::string_view text, const detail::SplitLimits& limits, Split& split) {
+  split.segments = SegmentsOf(text, limits);
+  if (split.segments.empty()) return false;
   std::size_t removed = 0;
   for (const auto& g : split.segments) removed += g.end - g.begin - 2;
   split.input = text;
@@ -1263,6 +1277,17 @@ bool PrepareSplit(std::string_view text, const detail::SplitLimits& limits, Spli
 }
 
 }  // namespace
+
+std::vector<std::string_view> detail::Batches(std::string_view text, const SplitLimits& limits) {
+  std::vector<std::string_view> batches;
+  for (const auto& g : SegmentsOf(text, limits)) {
+    for (std::size_t k = 0; k <= g.cuts.size(); ++k) {
+      const auto [from, to] = g.Batch(k);
+      batches.push_back(text.substr(from, to - from));
+    }
+  }
+  return batches;
+}
 
 Status detail::Decode(PaddedJson json, void* target, DecodeFn decode, const SplitLimits& limits) {
   const std::string_view text = json.text;

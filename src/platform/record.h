@@ -626,6 +626,10 @@ struct SplitLimits {
 };
 
 Status Decode(PaddedJson json, void* target, DecodeFn decode, const SplitLimits& limits = {});
+
+// The element texts, batch by batch, that Decode reads piecewise in `text`
+// (nothing when it reads it whole).
+std::vector<std::string_view> Batches(std::string_view text, const SplitLimits& limits = {});
 template <class T>
 bool DecodeRoot(Cursor& c, void* target) {
   return Codec<T>::Decode(c, *static_cast<T*>(target));

@@ -750,6 +750,25 @@ TEST(RecordTest, LargeArraysReadPiecewiseDecodeAsWhole) {
   ExpectSameAsWhole<ordered_json>(R"({"z": [1, {"y": [2]}], "a": []})");
 }
 
+TEST(RecordTest, PiecewiseReadingCutsBetweenElements) {
+  const std::string text =
+      R"({"a":"[,]","list":[ {"x":[1,2]} , "s,]" ,3, [4,5] ,{"y":"\"],"} ],"b":[1]})";
+  // One element a batch; the short array stays in the document.
+  EXPECT_EQ(detail::Batches(text, {0, 8, 1}),
+            (std::vector<std::string_view>{R"( {"x":[1,2]} )", R"( "s,]" )", "3", " [4,5] ",
+                                           R"({"y":"\"],"} )"}));
+  // Larger batches hold whole elements and together the whole array.
+  const std::string_view interior = R"( {"x":[1,2]} , "s,]" ,3, [4,5] ,{"y":"\"],"} )";
+  auto batches = detail::Batches(text, {0, 8, 12});
+  ASSERT_EQ(batches.size(), 3u);
+  std::string joined;
+  for (auto b : batches) joined.append(joined.empty() ? "" : ",").append(b);
+  EXPECT_EQ(joined, interior);
+  // Below the document limit, and for a malformed text, nothing is split.
+  EXPECT_TRUE(detail::Batches(text, {text.size() + 1, 8, 1}).empty());
+  EXPECT_TRUE(detail::Batches(R"({"list":[1,,2]})", {0, 0, 1}).empty());
+}
+
 TEST(RecordTest, RawTextOfPiecewiseArraysIsTheInput) {
   struct Raw {
     std::string text;
@@ -823,6 +842,11 @@ TEST(RecordTest, ListingsLargerThanTheLimitAreReadPiecewiseByDefault) {
   ASSERT_TRUE(piecewise.has_value()) << piecewise.error().Message();
   ASSERT_TRUE(whole.has_value()) << whole.error().Message();
   ASSERT_EQ(piecewise->Items.size(), static_cast<std::size_t>(n));
+  // Read in batches of about the batch size, never the whole listing at once.
+  const auto batches = detail::Batches(text);
+  const std::size_t batch = detail::SplitLimits{}.batch;
+  EXPECT_GE(batches.size(), text.size() / batch - 1);
+  for (auto b : batches) EXPECT_LT(b.size(), batch + Encode(FullSample()).size() + 16);
   EXPECT_EQ(piecewise->Items.back().Serial, "GW-" + std::to_string(n - 1));
   EXPECT_EQ(piecewise->Last, (std::vector<int>{1, 2}));
   EXPECT_TRUE(*piecewise == *whole);
