@@ -1134,10 +1134,11 @@ bool HasControlCharacter(const char* p, std::size_t n) {
 // Finds the outermost arrays of at least limits.array bytes, with their
 // element counts and batch cuts. Only a text whose strings all end and hold
 // no control characters, with neither control characters but white space
-// nor backslashes between tokens, whose brackets pair up within kMaxDepth levels and whose
-// arrays have a value between every two commas is read piecewise; anything
-// else is left to the whole-document reading, which reports the fault as
-// usual (some of these faults it finds before reading any value).
+// nor backslashes between tokens, whose brackets pair up within kMaxDepth
+// levels and whose arrays have a value between every two commas is read
+// piecewise; anything else is left to the whole-document reading, which
+// reports the fault as usual (some of these faults it finds before reading
+// any value).
 bool FindSegments(std::string_view text, const detail::SplitLimits& limits,
                   std::vector<Segment>& found) {
   struct Open {
