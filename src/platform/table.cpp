@@ -18,6 +18,12 @@ bool IsTrimmedSpace(utf8proc_int32_t cp) {
 
 bool IsDigitOrSpace(utf8proc_int32_t cp) { return (cp >= '0' && cp <= '9') || cp == ' '; }
 
+void AppendUpperCase(std::string& out, utf8proc_int32_t cp) {
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_toupper(cp), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+}
+
 // Decodes text into code points; an invalid byte becomes U+FFFD so that it
 // still occupies one place.
 std::vector<utf8proc_int32_t> CodePoints(std::string_view text) {
@@ -206,11 +212,14 @@ std::string FormatTableHeader(std::string_view text) {
   while (last > first && IsTrimmedSpace(shown[last - 1])) --last;
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = first; i < last; ++i) {
-    utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(utf8proc_toupper(shown[i]), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-  }
+  for (std::size_t i = first; i < last; ++i) AppendUpperCase(out, shown[i]);
+  return out;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (utf8proc_int32_t cp : CodePoints(text)) AppendUpperCase(out, cp);
   return out;
 }
 

@@ -47,6 +47,10 @@ class Table {
 // "V1.2", "a.b" -> "A B").
 std::string FormatTableHeader(std::string_view text);
 
+// Every letter in its upper-case form; a byte that is not UTF-8 becomes the
+// replacement character.
+std::string UpperCase(std::string_view text);
+
 // Width of a text on a terminal: the sum of the code points' widths (two for
 // East Asian wide and full-width characters, none for combining marks and
 // control characters); a byte that is not valid UTF-8 counts one.

@@ -115,6 +115,15 @@ TEST(TableTest, HeaderTexts) {
   for (const auto& c : cases) EXPECT_EQ(FormatTableHeader(c.in), c.want) << c.in;
 }
 
+TEST(TableTest, UpperCaseKeepsEverythingButTheLetterCase) {
+  EXPECT_EQ(UpperCase("site_a.b métrica ñ"), "SITE_A.B MÉTRICA Ñ");
+  EXPECT_EQ(UpperCase(" x "), " X ");
+  EXPECT_EQ(UpperCase("a\xff"
+                      "b"),
+            "A\xEF\xBF\xBD"
+            "B");
+}
+
 TEST(TableTest, EmptyTables) {
   CountingWriter out;
   Table empty(out);
