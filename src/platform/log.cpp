@@ -22,12 +22,23 @@ class LevelNameFlag final : public spdlog::custom_flag_formatter {
     std::string_view name = "info";
     switch (msg.level) {
       case spdlog::level::trace:
-      case spdlog::level::debug: name = "debug"; break;
-      case spdlog::level::info: name = "info"; break;
-      case spdlog::level::warn: name = "warning"; break;
-      case spdlog::level::err: name = "error"; break;
-      case spdlog::level::critical: name = "fatal"; break;
-      default: break;
+      case spdlog::level::debug:
+        name = "debug";
+        break;
+      case spdlog::level::info:
+        name = "info";
+        break;
+      case spdlog::level::warn:
+        name = "warning";
+        break;
+      case spdlog::level::err:
+        name = "error";
+        break;
+      case spdlog::level::critical:
+        name = "fatal";
+        break;
+      default:
+        break;
     }
     dest.append(name.data(), name.data() + name.size());
   }

@@ -53,8 +53,7 @@ struct Words {
 // "--name=" with nothing after the "=".
 Status EmptyValueRefused(const Flag& flag) {
   return Failf("invalid argument %q for \"--%s\" flag: %s", "", flag.name,
-               flag.kind == Flag::Kind::Int64 ? "not a number"
-                                              : "give no value, or true or false");
+               flag.kind == Flag::Kind::Int64 ? "not a number" : "give no value, or true or false");
 }
 
 // A flag's value given as the next word: it is taken whatever it looks like
@@ -169,8 +168,7 @@ void Bind(Command& command, CLI::App& app, std::deque<Binding>& bindings) {
         // thing, so what comes out below zero asks for nothing.
         opt = app.add_flag_function(
             OptionNames(*f),
-            [f](std::int64_t count) { f->intValue = std::max<std::int64_t>(count, 0); },
-            f->usage);
+            [f](std::int64_t count) { f->intValue = std::max<std::int64_t>(count, 0); }, f->usage);
         break;
       case Flag::Kind::String:
         opt = app.add_option(OptionNames(*f), f->stringValue, f->usage);
@@ -409,9 +407,9 @@ int ExecuteCommand(Command& root, const std::vector<std::string>& argv) {
       // Nothing to add when the help itself could not be written.
       return Finish(command, command.OutOrStdout().Write(command.HelpText()), false);
     case Selection::What::UnknownCommand: {
-      std::string text = Sprintf("Error: unknown command %q for %q\nRun '%v --help' for usage.\n",
-                                 selected.args.front(), command.CommandPath(),
-                                 command.CommandPath());
+      std::string text =
+          Sprintf("Error: unknown command %q for %q\nRun '%v --help' for usage.\n",
+                  selected.args.front(), command.CommandPath(), command.CommandPath());
       (void)command.ErrOrStderr().Write(text);
       return 1;
     }

@@ -23,7 +23,8 @@ Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
 }
 
 Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
-  return WithPrinter([&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
+  return WithPrinter(
+      [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
 }
 
 Status PrintTag(const marshal::Tag& tag) {

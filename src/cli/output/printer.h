@@ -5,8 +5,16 @@
 // Every operation returns its status, and the command returns it in turn: a
 // result the user never saw (a full disk, a closed standard output, a record
 // that cannot be encoded) fails the command instead of passing for success.
-// A text view ends with `return writer_.Write(text);` or
-// `return table_.Render();`; both already carry the failure's message.
+// A new record takes a few lines in four places, beside its neighbours:
+//   printer:      virtual Status printSite(const marshal::Site& site) = 0;
+//   jsonPrinter:  Status printSite(const marshal::Site& site) override {
+//                   return printObject(site); }
+//   tablePrinter: Status printSite(const marshal::Site& site) override;
+//                 defined in its views_*.cpp, which ends with
+//                 `return writer_.Write(text);` or `return table_.Render();`
+//                 (both already carry the failure's message);
+//   print.h/.cpp: the PrintSite of print.h, and in the command
+//                 `return cli::output::PrintSite(*site);`.
 #pragma once
 
 #include <map>
@@ -82,9 +90,7 @@ class jsonPrinter final : public printer {
   }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
-  Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override {
-    return printObject(whoami);
-  }
+  Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override { return printObject(whoami); }
 
   // Compact JSON and a line feed, in one write.
   template <class T>

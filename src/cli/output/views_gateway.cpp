@@ -319,7 +319,8 @@ Status tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
   return writer_.Write(out);
 }
 
-Status tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool, bool includeMetrics) {
+Status tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool,
+                                       bool includeMetrics) {
   if (list.Gateways.empty()) return writer_.Write("No gateways found\n");
   std::vector<std::string> header = {"Serial", "Site", "Tags", "Deployed Apps"};
   if (includeMetrics) header.emplace_back("Metrics");
