@@ -15,7 +15,8 @@ namespace norvik::cmd {
 
 int Execute(int argc, char** argv) {
   cli::config::InitEndpoint();
-  cli::auth::RegisterDefaultTokenFilePath();
+  // A failure here has been shown as a fatal line already.
+  if (!cli::auth::RegisterDefaultTokenFilePath()) return 1;
   cli::output::SetOutputStream(platform::StandardOutput());
 
   auto root = NewNorvikCmd();

@@ -7,7 +7,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -23,12 +22,23 @@ class LevelNameFlag final : public spdlog::custom_flag_formatter {
     std::string_view name = "info";
     switch (msg.level) {
       case spdlog::level::trace:
-      case spdlog::level::debug: name = "debug"; break;
-      case spdlog::level::info: name = "info"; break;
-      case spdlog::level::warn: name = "warning"; break;
-      case spdlog::level::err: name = "error"; break;
-      case spdlog::level::critical: name = "fatal"; break;
-      default: break;
+      case spdlog::level::debug:
+        name = "debug";
+        break;
+      case spdlog::level::info:
+        name = "info";
+        break;
+      case spdlog::level::warn:
+        name = "warning";
+        break;
+      case spdlog::level::err:
+        name = "error";
+        break;
+      case spdlog::level::critical:
+        name = "fatal";
+        break;
+      default:
+        break;
     }
     dest.append(name.data(), name.data() + name.size());
   }
@@ -89,11 +99,23 @@ void Info(std::string_view message) { Write(Level::Info, spdlog::level::info, me
 void Warning(std::string_view message) { Write(Level::Warning, spdlog::level::warn, message); }
 void Error(std::string_view message) { Write(Level::Error, spdlog::level::err, message); }
 
-void Fatal(std::string_view message) {
+namespace {
+// Chosen so that no message format of the program can collide with it.
+constexpr std::string_view kAlreadyShownType = "(already shown to the user)";
+}  // namespace
+
+shared::errors::Error Fatal(std::string_view message) {
   Write(Level::Fatal, spdlog::level::critical, message);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(1);
+  return AlreadyShown(shared::errors::Error(std::string(message)));
+}
+
+shared::errors::Error AlreadyShown(shared::errors::Error error) {
+  error.WithType(std::string(kAlreadyShownType));
+  return error;
+}
+
+bool IsAlreadyShown(const shared::errors::Error& error) {
+  return error.Type() == kAlreadyShownType;
 }
 
 void Plain(std::string_view message) {

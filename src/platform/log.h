@@ -3,9 +3,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "platform/format.h"
+#include "shared/errors/error.h"
 
 namespace norvik::platform::log {
 
@@ -25,8 +27,20 @@ void Debug(std::string_view message);
 void Info(std::string_view message);
 void Warning(std::string_view message);
 void Error(std::string_view message);
-// Writes the line, then ends the process with exit status 1.
-[[noreturn]] void Fatal(std::string_view message);
+
+// A fatal line ends the command, not the process on the spot: Fatal writes
+// the line and returns the error that the caller hands back unchanged, up to
+// the command layer, which exits with status 1 without printing it again. On
+// the way every object is destroyed as on any other error, so that nothing
+// (a temporary file, a half-written download) outlives the command.
+[[nodiscard]] shared::errors::Error Fatal(std::string_view message);
+
+// An error whose text the user has been shown already (by Fatal, or by a step
+// that printed it itself): the command layer ends the command with status 1
+// and prints nothing more. The mark is the error's type text, so an error
+// wrapped into another one loses it; return such errors unchanged.
+shared::errors::Error AlreadyShown(shared::errors::Error error);
+bool IsAlreadyShown(const shared::errors::Error& error);
 
 template <class... Args>
 void Debugf(std::string_view format, const Args&... args) {
@@ -45,8 +59,8 @@ void Errorf(std::string_view format, const Args&... args) {
   Error(Sprintf(format, args...));
 }
 template <class... Args>
-[[noreturn]] void Fatalf(std::string_view format, const Args&... args) {
-  Fatal(Sprintf(format, args...));
+[[nodiscard]] shared::errors::Error Fatalf(std::string_view format, const Args&... args) {
+  return Fatal(Sprintf(format, args...));
 }
 
 // The plain standard-error log: one line with the local date and time in

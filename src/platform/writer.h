@@ -13,7 +13,9 @@ namespace norvik::platform {
 class Writer {
  public:
   virtual ~Writer() = default;
-  virtual Status Write(std::string_view bytes) = 0;
+  // A refused write is the caller's to report: dropping it would let a
+  // result that never arrived pass for success.
+  [[nodiscard]] virtual Status Write(std::string_view bytes) = 0;
 };
 
 // Writes to a C stream it does not own (standard output, standard error).

@@ -172,12 +172,13 @@ TEST_F(GatewayTest, HealthReportsItsOwnFailures) {
   EXPECT_EQ(two.exitCode, 1);
   EXPECT_THAT(two.err, HasSubstr("Error: accepts 1 arg(s), received 2"));
 
-  // An argument that names no resource: the URL is refused, and said so on
-  // standard output first.
+  // An argument that names no resource: the URL is refused, and said so
+  // once, as the command's error.
   auto dots = RunAPI({"gateway", "health", ".."});
   EXPECT_EQ(dots.exitCode, 1);
-  EXPECT_THAT(dots.out, ::testing::StartsWith("error building url: "));
-  EXPECT_THAT(dots.out, ::testing::EndsWith(" \n"));
+  EXPECT_EQ(dots.out, "");
+  EXPECT_THAT(dots.err, ::testing::StartsWith("Error: "));
+  EXPECT_EQ(dots.err.find("Error: ", 1), std::string::npos);
   EXPECT_TRUE(GatewayRequests().empty());
 
   // A body that does not decode fails with the decoding error itself.

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "e2e/harness.h"
+#include "sim/demo.h"
+#include "sim/demo_fleet.h"
 
 namespace norvik::testing {
 namespace {
@@ -14,7 +16,32 @@ using ::testing::StartsWith;
 constexpr const char* kVersionLine =
     "Version: 1.0 Build Time: 2024-04-11_05:46:16AM Environment: production Hash: c0263f8b";
 
-class ShellTest : public E2E {};
+const std::string kSerial(sim::demo::kBareGateway);
+
+class ShellTest : public E2E {
+ protected:
+  // The requests that reached the service (the identity provider's aside).
+  std::vector<sim::RecordedRequest> ServiceRequests() {
+    std::vector<sim::RecordedRequest> out;
+    for (auto& r : sim_->Requests()) {
+      if (r.path.starts_with("/v1/")) out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  // Runs norvik in API mode with its standard output redirected by the shell
+  // (">/dev/full", ">&-"); what it writes on standard error is captured.
+  ProcessResult RunRedirected(const std::string& redirect, const std::vector<std::string>& args) {
+    ProcessOptions options;
+    options.env = BaseEnv();
+    options.env["NORVIK_API_TOKEN"] = std::string(sim::demo::kAPIToken);
+    options.env["NORVIK_API_SECRET"] = std::string(sim::demo::kAPISecret);
+    options.workingDir = home_.string();
+    std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" " + redirect, NORVIK_BINARY};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return RunProcess("/bin/sh", shellArgs, options);
+  }
+};
 
 TEST_F(ShellTest, VersionIsAnInfoLogLine) {
   auto r = Run({"version", "ignored", "args"});
@@ -153,6 +180,135 @@ TEST_F(ShellTest, SilentKeepsErrors) {
   EXPECT_THAT(failing.err,
               HasSubstr("Error: token file not found, or invalid. Please run `norvik auth login`"));
   EXPECT_THAT(failing.err, HasSubstr("Usage:"));
+}
+
+// A result that never reached standard output is a failure, said once.
+TEST_F(ShellTest, AFailedWriteToStandardOutputFailsTheCommand) {
+  struct Case {
+    std::string redirect;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string kFullDisk =
+      "Error: Could not write to writer. Error: write: No space left on device\n";
+  const Case cases[] = {
+      {">/dev/full", {"gateway", "list"}, kFullDisk},
+      {">/dev/full", {"gateway", "list", "--json"}, kFullDisk},
+      {">/dev/full", {"gateway", "info", kSerial}, kFullDisk},
+      {">&-",
+       {"auth", "whoami"},
+       "Error: Could not write to writer. Error: write: Bad file descriptor\n"},
+      // Help and the progress lines that go straight to standard output.
+      {">/dev/full", {"gateway", "--help"}, "Error: write: No space left on device\n"},
+      {">/dev/full",
+       {"gateway", "diagnostics", kSerial, "--upload"},
+       "Error: write: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirect + " " + ::testing::PrintToString(c.args));
+    auto r = RunRedirected(c.redirect, c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, StartsWith(c.error));
+    // One error line: the usage may follow, nothing repeats the error.
+    EXPECT_EQ(r.err.find("\nError"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.error, 1), std::string::npos) << r.err;
+  }
+  // Nothing was sent for the diagnostics whose progress line was lost.
+  for (const auto& req : ServiceRequests()) EXPECT_THAT(req.path, Not(HasSubstr("diagnostics")));
+}
+
+// What follows "--" reaches the command as its arguments, even when it
+// begins with "-".
+TEST_F(ShellTest, DoubleDashEndsTheOptions) {
+  auto info = RunAPI({"gateway", "info", "--", kSerial});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_THAT(info.out, StartsWith("Serial: " + kSerial + "\n"));
+
+  auto health = RunAPI({"gateway", "health", "--json", "--", "-x"});
+  EXPECT_EQ(health.exitCode, 1);
+  EXPECT_THAT(health.err, StartsWith("Error: API Error - "));
+
+  auto requests = ServiceRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/v1/gateways/" + kSerial);
+  EXPECT_EQ(requests[1].target, "/v1/gateways/-x/health");
+}
+
+// "--name=" is an empty value: the next word is never taken for it, and a
+// flag that is on or off refuses it before anything is sent.
+TEST_F(ShellTest, EmptyValuesWrittenWithEquals) {
+  // The tag value is empty, and --json is the global option.
+  auto tag = RunAPI({"gateway", "add-tag", kSerial, "--key", "k", "--value=", "--json"});
+  ASSERT_EQ(tag.exitCode, 0) << tag.err;
+  EXPECT_THAT(tag.out, StartsWith("{\"serial\":\"" + kSerial + "\""));
+  auto requests = ServiceRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, R"({"tag":"k","value":""})");
+
+  // No one impersonated, and JSON output.
+  sim_->ClearRequests();
+  auto who = RunAPI({"auth", "whoami", "--impersonate=", "--json"});
+  ASSERT_EQ(who.exitCode, 0) << who.err;
+  EXPECT_THAT(who.out, StartsWith("{"));
+  requests = ServiceRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].HasHeader("X-Norvik-Impersonate-User"));
+
+  // The empty token falls back to the environment's; the secret given stays
+  // the secret and never travels as the token.
+  sim_->ClearRequests();
+  auto creds = RunAPI({"auth", "whoami", "--apitoken=", "--apisecret=S"});
+  EXPECT_EQ(creds.exitCode, 1);
+  requests = ServiceRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("X-Norvik-Api-Token"), std::string(sim::demo::kAPIToken));
+  EXPECT_EQ(requests[0].Header("X-Norvik-Api-Secret"), "S");
+
+  // The serial is empty and --dry-run is the flag: nothing but a dry run
+  // could have been sent.
+  sim_->ClearRequests();
+  WriteFile(home_ / "time.json", R"({"type":"TIME","settings":{"zone":"UTC"}})");
+  auto dry = RunAPI(
+      {"config", "create", "--serial=", "--dry-run", "--filename", (home_ / "time.json").string()});
+  requests = ServiceRequests();
+  ASSERT_EQ(requests.size(), 1u) << dry.err;
+  EXPECT_EQ(requests[0].query, "dryRun=true&serial=");
+
+  // Booleans and counts refuse the empty value; nothing is sent.
+  sim_->ClearRequests();
+  auto reboot = RunAPI({"gateway", "reboot", kSerial, "--override-maintenance-window="});
+  EXPECT_EQ(reboot.exitCode, 1);
+  EXPECT_THAT(
+      reboot.err,
+      StartsWith("Error: invalid argument \"\" for \"--override-maintenance-window\" flag"));
+  auto json = RunAPI({"gateway", "info", kSerial, "--json="});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_THAT(json.err, StartsWith("Error: invalid argument \"\" for \"--json\" flag"));
+  // A value missing at the end of the line.
+  auto missing = RunAPI({"gateway", "add-tag", kSerial, "--value", "v", "--key"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.err, StartsWith("Error: flag needs an argument: --key\n"));
+  EXPECT_TRUE(ServiceRequests().empty());
+}
+
+TEST_F(ShellTest, DiagnosticsUploadGivenAsFalseAsksForNothing) {
+  for (const char* upload : {"--upload=false", "--upload=0", "--upload=-1"}) {
+    SCOPED_TRACE(upload);
+    auto r = RunAPI({"gateway", "diagnostics", kSerial, upload});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err,
+                StartsWith("Error: at least one of --advertise or --upload must be provided\n"));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(ServiceRequests().empty());
+
+  // With --advertise it sends the advertise alone (to a gateway online).
+  auto advertise = RunAPI({"gateway", "diagnostics", std::string(sim::demo::kFullGateway),
+                           "--advertise", "off", "--upload=false"});
+  ASSERT_EQ(advertise.exitCode, 0) << advertise.err;
+  auto requests = ServiceRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, R"({"advertise":false})");
 }
 
 }  // namespace

@@ -68,19 +68,42 @@ class RefusingWriter final : public platform::Writer {
 TEST(OutputTest, JSONPrinter) {
   platform::StringWriter out;
   jsonPrinter p(out);
-  p.printObject(Sample{2.5, "a&b<c>"});
+  EXPECT_TRUE(p.printObject(Sample{2.5, "a&b<c>"}));
   EXPECT_EQ(out.str(), "{\"value\":2.5,\"text\":\"a\\u0026b\\u003cc\\u003e\"}\n");
-
-  platform::StringWriter bad;
-  jsonPrinter q(bad);
-  q.printObject(Sample{std::numeric_limits<double>::quiet_NaN(), ""});
-  EXPECT_THAT(bad.str(), ::testing::StartsWith("Could not print object in JSON format: "));
-  EXPECT_EQ(bad.str().back(), '\n');
 
   platform::StringWriter indented;
   jsonPrinter r(indented);
-  r.printObjectIndented(Sample{1, "x"});
+  EXPECT_TRUE(r.printObjectIndented(Sample{1, "x"}));
   EXPECT_EQ(indented.str(), "{\n  \"value\": 1,\n  \"text\": \"x\"\n}\n");
+}
+
+// A result that does not reach the stream fails the print, with the
+// printer's message, and nothing half-done is written.
+TEST(OutputTest, PrintingFailuresComeBackAsTheStatus) {
+  platform::StringWriter bad;
+  jsonPrinter q(bad);
+  Status unencodable = q.printObject(Sample{std::numeric_limits<double>::quiet_NaN(), ""});
+  ASSERT_FALSE(unencodable);
+  EXPECT_THAT(unencodable.error().Message(),
+              ::testing::StartsWith("Could not print object in JSON format: "));
+  EXPECT_EQ(bad.str(), "");
+
+  marshal::WhoAmI who{"api-key", "Demo Org", "org-1", "admin", {"read"}};
+  marshal::TagsList none;
+  RefusingWriter refusing;
+  SetOutputStream(refusing);
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "JSON" : "text");
+    SetJSON(json);
+    // A view that writes its lines, one that renders a table, and the JSON
+    // printer's line.
+    for (Status s : {PrintWhoAmIResponse(who), PrintTagsList(none), PrintTag(marshal::Tag{})}) {
+      ASSERT_FALSE(s);
+      EXPECT_EQ(s.error().Message(), "Could not write to writer. Error: disk full");
+    }
+  }
+  SetJSON(false);
+  SetOutputStream(platform::StandardOutput());
 }
 
 TEST(OutputTest, PrintFollowsTheSwitchAndTheStream) {
@@ -88,19 +111,19 @@ TEST(OutputTest, PrintFollowsTheSwitchAndTheStream) {
   platform::StringWriter out;
   SetOutputStream(out);
   SetJSON(false);
-  PrintWhoAmIResponse(who);
+  EXPECT_TRUE(PrintWhoAmIResponse(who));
   EXPECT_EQ(out.str(), "  AUTHENTICATED BY  ORGANIZATION  \n  api-key           Demo Org      \n");
 
   platform::StringWriter json;
   SetOutputStream(json);
   SetJSON(true);
-  PrintWhoAmIResponse(who);
+  EXPECT_TRUE(PrintWhoAmIResponse(who));
   EXPECT_EQ(json.str(),
             "{\"authenticatedBy\":\"api-key\",\"organizationName\":\"Demo Org\",\"organization\":"
             "\"org-1\",\"role\":\"admin\",\"permissions\":[\"read\"]}\n");
 
   SetOutputStream(DiscardStream());
-  PrintWhoAmIResponse(who);
+  EXPECT_TRUE(PrintWhoAmIResponse(who));
   SetJSON(false);
   SetOutputStream(platform::StandardOutput());
 }

@@ -29,6 +29,20 @@ class PromptTest : public ::testing::Test {
   }
   std::string Asked() const { return out_.str(); }
 
+  // Runs one prompt that must fail as fatal: the fatal line is logged once
+  // and the prompt returns the error that ends the command, already shown.
+  template <class Prompt>
+  void ExpectFatal(Prompt&& prompt, const std::string& line) {
+    std::ostringstream logged;
+    platform::log::ToStream(logged);
+    auto result = prompt();
+    platform::log::ToStandardError();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(platform::log::IsAlreadyShown(result.error()));
+    EXPECT_EQ(logged.str(), "fatal: " + line + "\n");
+    EXPECT_EQ("fatal: " + result.error().Message() + "\n", logged.str());
+  }
+
   void TearDown() override {
     Terminal::UseStandardStreams();
     platform::log::ToStandardError();
@@ -43,9 +57,9 @@ TEST_F(PromptTest, AnswersPipedInOneBlockReachConsecutivePrompts) {
   EXPECT_EQ(String("first"), "alpha");
   EXPECT_EQ(String("second"), "beta");
   EXPECT_EQ(Int("n"), 7);
-  EXPECT_TRUE(YesNo("ok", false));
+  EXPECT_EQ(YesNo("ok", false), true);
   EXPECT_EQ(IntFallback("minutes", 480), 480);
-  EXPECT_EQ(Location("zone").Name(), "Europe/Oslo");
+  EXPECT_EQ(Location("zone").value().Name(), "Europe/Oslo");
   EXPECT_EQ(Asked(),
             "first: second: n: ok [yes/no. default no]: minutes: zone (default \"UTC\". also "
             "accepts any IANA-recognized name such as \"America/Los_Angeles\"): ");
@@ -74,6 +88,8 @@ TEST_F(PromptTest, OneReaderOverStandardInput) {
       ExitedWithCode(0), "");
 }
 
+// The real standard input closed or empty, in a child: the prompt fails with
+// the fatal line's error, which the child turns into its exit status.
 TEST_F(PromptTest, ClosedStandardInputIsFatal) {
   EXPECT_EXIT(
       {
@@ -81,8 +97,8 @@ TEST_F(PromptTest, ClosedStandardInputIsFatal) {
         close(STDIN_FILENO);
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::exit(2);
         Terminal::UseStandardStreams();
-        String("name");
-        std::exit(5);
+        auto name = String("name");
+        std::exit(!name && platform::log::IsAlreadyShown(name.error()) ? 1 : 5);
       },
       ExitedWithCode(1), "could not read shell input: ");
 }
@@ -94,8 +110,8 @@ TEST_F(PromptTest, EmptyStandardInputIsFatal) {
         if (std::freopen("/dev/null", "r", stdin) == nullptr) std::exit(2);
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::exit(2);
         Terminal::UseStandardStreams();
-        Int("count");
-        std::exit(5);
+        auto count = Int("count");
+        std::exit(!count && platform::log::IsAlreadyShown(count.error()) ? 1 : 5);
       },
       ExitedWithCode(1), "fatal: could not read shell input: EOF");
 }
@@ -104,45 +120,31 @@ TEST_F(PromptTest, InputEndingBeforeALineFeedIsFatal) {
   for (const char* input : {"", "no line feed"}) {
     SCOPED_TRACE(input);
     Answer(input);
-    EXPECT_EXIT(
-        {
-          platform::log::ToStandardError();
-          YesNo("sure", true);
-          std::exit(5);
-        },
-        ExitedWithCode(1), "could not read shell input: EOF");
+    ExpectFatal([] { return YesNo("sure", true); }, "could not read shell input: EOF");
+    Answer(input);
+    ExpectFatal([] { return Location("zone"); }, "could not read shell input: EOF");
   }
 }
 
 TEST_F(PromptTest, LinesHaveABound) {
   Answer(std::string(Terminal::kMaxLine, 'x') + "\nnext\n");
-  EXPECT_EQ(String("big").size(), Terminal::kMaxLine);
+  EXPECT_EQ(String("big").value().size(), Terminal::kMaxLine);
   EXPECT_EQ(String("small"), "next");
 
   Answer(std::string(Terminal::kMaxLine + 1, 'x') + "\n");
-  EXPECT_EXIT(
-      {
-        platform::log::ToStandardError();
-        String("big");
-        std::exit(5);
-      },
-      ExitedWithCode(1), "could not read shell input: line longer than 1048576 bytes");
+  ExpectFatal([] { return String("big"); },
+              "could not read shell input: line longer than 1048576 bytes");
   Answer(std::string(3 * Terminal::kMaxLine, 'x'));
-  EXPECT_EXIT(
-      {
-        platform::log::ToStandardError();
-        String("big");
-        std::exit(5);
-      },
-      ExitedWithCode(1), "could not read shell input: line longer than 1048576 bytes");
+  ExpectFatal([] { return String("big"); },
+              "could not read shell input: line longer than 1048576 bytes");
 }
 
 TEST_F(PromptTest, CarriageReturnLineFeed) {
   Answer("hello\r\n15\r\nyes\r\nno\r\n");
   EXPECT_EQ(String("q"), "hello");
   EXPECT_EQ(Int("n"), 15);
-  EXPECT_TRUE(YesNo("a", false));
-  EXPECT_FALSE(YesNo("b", true));
+  EXPECT_EQ(YesNo("a", false), true);
+  EXPECT_EQ(YesNo("b", true), false);
 }
 
 TEST_F(PromptTest, SuffixIsNotDoubled) {
@@ -223,29 +225,27 @@ TEST_F(PromptTest, Numbers) {
 TEST_F(PromptTest, NumbersThatDoNotParseAreFatal) {
   struct Case {
     const char* answer;
-    const char* message;
+    const char* line;
   };
   const Case cases[] = {
-      {"1.5", R"(could not parse number from \(1\.5\): parsing "1\.5": invalid syntax)"},
-      {"abc", R"(could not parse number from \(abc\): parsing "abc": invalid syntax)"},
-      {"-", R"(could not parse number from \(-\): parsing "-": invalid syntax)"},
-      {"1 2", R"(could not parse number from \(1 2\): parsing "1 2": invalid syntax)"},
-      {"0x10", R"(could not parse number from \(0x10\): parsing "0x10": invalid syntax)"},
-      {"9223372036854775808", R"(could not parse number from \(9223372036854775808\): parsing )"
+      {"1.5", R"(could not parse number from (1.5): parsing "1.5": invalid syntax)"},
+      {"abc", R"(could not parse number from (abc): parsing "abc": invalid syntax)"},
+      {"-", R"(could not parse number from (-): parsing "-": invalid syntax)"},
+      {"1 2", R"(could not parse number from (1 2): parsing "1 2": invalid syntax)"},
+      {"0x10", R"(could not parse number from (0x10): parsing "0x10": invalid syntax)"},
+      {"9223372036854775808", R"(could not parse number from (9223372036854775808): parsing )"
                               R"("9223372036854775808": value out of range)"},
-      {"-9223372036854775809", R"(parsing "-9223372036854775809": value out of range)"},
-      {"99999999999999999999999", R"(value out of range)"},
+      {"-9223372036854775809", R"(could not parse number from (-9223372036854775809): )"
+                               R"(parsing "-9223372036854775809": value out of range)"},
+      {"99999999999999999999999", R"(could not parse number from (99999999999999999999999): )"
+                                  R"(parsing "99999999999999999999999": value out of range)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     Answer(std::string(c.answer) + "\n");
-    EXPECT_EXIT(
-        {
-          platform::log::ToStandardError();
-          IntFallback("Duration", 480);
-          std::exit(5);
-        },
-        ExitedWithCode(1), c.message);
+    ExpectFatal([] { return IntFallback("Duration", 480); }, c.line);
+    Answer(std::string(c.answer) + "\n");
+    ExpectFatal([] { return Int("Count"); }, c.line);
   }
 }
 
@@ -258,7 +258,7 @@ TEST_F(PromptTest, LocationAsksUntilTheAnswerNamesAZone) {
   EXPECT_EQ(logged.str(), "");
 
   Answer("America/Los_Angeles\n");
-  EXPECT_EQ(Location("Time zone").Name(), "America/Los_Angeles");
+  EXPECT_EQ(Location("Time zone").value().Name(), "America/Los_Angeles");
 
   Answer("Local\nNowhere/Special\n  UTC \n");
   EXPECT_EQ(Location("Time zone"), platform::Location::UTC());

@@ -73,11 +73,12 @@ Status WriteAll(int fd, std::string_view data, const std::string& path) {
 
 }  // namespace
 
-void RegisterDefaultTokenFilePath() {
+Status RegisterDefaultTokenFilePath() {
   auto home = platform::UserHomeDir();
-  if (!home) platform::log::Fatal(home.error().Message());
+  if (!home) return Fail(platform::log::Fatal(home.error().Message()));
   platform::Config().SetDefault(std::string(kTokenFileKey),
                                 *home + "/.norvik/Halvora.RefreshToken");
+  return {};
 }
 
 std::string TokenFilePath() { return platform::Config().GetString(std::string(kTokenFileKey)); }

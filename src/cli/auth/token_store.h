@@ -32,8 +32,8 @@ struct SavedRefreshTokenFile {
 
 // Registers the default path ($HOME/.norvik/Halvora.RefreshToken) for the
 // configuration key NORVIK_ACCESS_TOKEN_FILENAME; a home directory that
-// cannot be determined ends the process.
-void RegisterDefaultTokenFilePath();
+// cannot be determined is fatal (the error of log::Fatal).
+Status RegisterDefaultTokenFilePath();
 // The path, read from the setting each time.
 std::string TokenFilePath();
 

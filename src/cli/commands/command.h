@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/writer.h"
@@ -43,7 +44,14 @@ struct Flag {
   std::string defaultText;
   // Set when the command line gave the flag.
   bool changed = false;
+
+  // Whether the flag reads a value ("--name VALUE", "--name=VALUE"); the
+  // others are on or off, or counted, by their mere presence.
+  bool TakesValue() const { return kind != Kind::Bool && kind != Kind::Count; }
 };
+
+// The help flag that every command accepts ("-h", "--help").
+inline constexpr std::string_view kHelpFlagName = "help";
 
 using Args = std::vector<std::string>;
 using ArgsCheck = std::function<Status(Command&, const Args&)>;
@@ -67,8 +75,9 @@ class Command {
   // Runs after the argument check and before the action of any command
   // (looked up from the command towards the root).
   std::function<void(Command&)> persistentPreRun;
-  // Run after parsing, before the argument check (the root's configuration step).
-  std::vector<std::function<void()>> initializers;
+  // Run after parsing, before the argument check (the root's configuration
+  // step); the first that fails ends the command.
+  std::vector<std::function<Status()>> initializers;
 
   std::string Name() const;
   Command* Parent() const { return parent_; }
@@ -98,6 +107,8 @@ class Command {
 
   // A flag of this command or a persistent flag of it or of an ancestor.
   Flag* LookupFlag(std::string_view name);
+  // The same, by its one-letter shorthand.
+  Flag* LookupShorthand(char shorthand);
   bool GetBool(std::string_view name);
   std::string GetString(std::string_view name);
   std::int64_t GetInt64(std::string_view name);
@@ -111,9 +122,13 @@ class Command {
   std::string HelpText();
   std::string UsageText();
 
-  // The stream results go to (standard output unless a caller set another).
+  // The stream results and help go to (standard output unless a caller set
+  // another), and the one errors go to (standard error likewise); looked up
+  // from the command towards the root.
   platform::Writer& OutOrStdout();
   void SetOut(platform::Writer* out) { out_ = out; }
+  platform::Writer& ErrOrStderr();
+  void SetErr(platform::Writer* err) { err_ = err; }
 
  private:
   Flag& AddFlag(Flag flag);
@@ -122,11 +137,20 @@ class Command {
   std::vector<std::unique_ptr<Command>> children_;
   std::deque<Flag> flags_;
   platform::Writer* out_ = nullptr;
+  platform::Writer* err_ = nullptr;
 };
 
 // Parses the command line against the tree rooted at `root`, runs the chosen
 // command and returns the exit status: 0 on success, help and group help, 1 on
-// any failure (after printing "Error:" and the usage on standard error).
+// any failure (after printing "Error:" and the usage on standard error, unless
+// the error has been shown already, as a fatal line is).
+//
+// The command line follows the conventions of every command line, whatever
+// CLI11 does with them: "--name=" gives the flag an empty value (and is
+// refused for a flag that is on or off, counted, or a number), a flag whose
+// value is missing at the end of the line is refused, and "--" ends the
+// options: every word after it is a positional argument, even one that
+// begins with "-".
 int ExecuteCommand(Command& root, const std::vector<std::string>& argv);
 
 // The exact-count check: "accepts %d arg(s), received %d".

@@ -50,21 +50,10 @@ complete -c @NAME@ -f -a '(__@NAME@_complete)'
                   name);
 }
 
-bool TakesValue(const Flag& f) { return f.kind != Flag::Kind::Bool && f.kind != Flag::Kind::Count; }
-
 Flag* FindFlagByToken(Command& c, const std::string& token) {
-  std::string name = token;
-  if (name.rfind("--", 0) == 0) {
-    name = name.substr(2);
-  } else if (name.size() == 2 && name[0] == '-') {
-    for (Command* p = &c; p != nullptr; p = p->Parent()) {
-      for (auto& f : p->LocalFlags()) {
-        if (f.shorthand == name[1] && (p == &c || f.persistent)) return &f;
-      }
-    }
-    return nullptr;
-  }
-  return c.LookupFlag(name);
+  if (token.rfind("--", 0) == 0) return c.LookupFlag(token.substr(2, token.find('=') - 2));
+  if (token.size() == 2 && token[0] == '-') return c.LookupShorthand(token[1]);
+  return nullptr;
 }
 
 std::unique_ptr<Command> NewShellCompletionCmd(const std::string& shell,
@@ -89,7 +78,7 @@ std::vector<std::string> CompletionCandidates(Command& root,
     const std::string& w = words[i];
     if (w.size() > 1 && w[0] == '-') {
       Flag* f = FindFlagByToken(*cmd, w);
-      if (f != nullptr && TakesValue(*f) && w.find('=') == std::string::npos) ++i;
+      if (f != nullptr && f->TakesValue() && w.find('=') == std::string::npos) ++i;
       continue;
     }
     if (Command* child = cmd->FindChild(w)) cmd = child;

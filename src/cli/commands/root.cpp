@@ -1,8 +1,5 @@
 #include "cli/commands/root.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "cli/output/output.h"
 #include "marshal/version_info.h"
 #include "platform/config_store.h"
@@ -41,7 +38,7 @@ void PreRun(Command& command) {
 
 }  // namespace
 
-void initConfig(Command& root) {
+Status initConfig(Command& root) {
   CopyFlags(root);
   auto& g = Globals();
   auto& store = platform::Config();
@@ -53,9 +50,10 @@ void initConfig(Command& root) {
   } else {
     auto home = platform::UserHomeDir();
     if (!home) {
-      std::printf("%s\n", home.error().Message().c_str());
-      std::fflush(stdout);
-      std::exit(1);
+      // The one failure of this step that ends the command; the line is its
+      // only report.
+      (void)platform::StandardOutput().Write(home.error().Message() + "\n");
+      return Fail(log::AlreadyShown(home.error()));
     }
     searchedDir = *home + "/.norvik";
     store.AddConfigPath(searchedDir);
@@ -84,6 +82,7 @@ void initConfig(Command& root) {
   g.jsonRequested = g.jsonRequested || store.GetBool("outputJSON");
 
   if (g.silent) output::SetOutputStream(output::DiscardStream());
+  return {};
 }
 
 std::unique_ptr<Command> NewRootCmd(const std::string& use) {
@@ -98,7 +97,7 @@ std::unique_ptr<Command> NewRootCmd(const std::string& use) {
                            "Output JSON instead of formatted strings, when possible.");
   root->persistentPreRun = PreRun;
   Command* self = root.get();
-  root->initializers.push_back([self] { initConfig(*self); });
+  root->initializers.push_back([self] { return initConfig(*self); });
   return root;
 }
 

@@ -29,7 +29,9 @@ GlobalOptions& Globals();
 std::unique_ptr<Command> NewRootCmd(const std::string& use);
 
 // The configuration step: configuration file, log level, JSON request, silent
-// mode. Runs after parsing, before the argument check.
-void initConfig(Command& root);
+// mode. Runs after parsing, before the argument check. A home folder that
+// cannot be found is printed as one line on standard output and fails the
+// command with that error, already shown.
+Status initConfig(Command& root);
 
 }  // namespace norvik::cli::commands

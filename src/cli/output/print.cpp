@@ -2,40 +2,41 @@
 
 namespace norvik::cli::output {
 
-void PrintFeature(const Feature& feature) {
-  WithPrinter([&](printer& p) { p.printFeature(feature); });
+Status PrintFeature(const Feature& feature) {
+  return WithPrinter([&](printer& p) { return p.printFeature(feature); });
 }
 
-void PrintGateway(const marshal::Gateway& gateway) {
-  WithPrinter([&](printer& p) { p.printGateway(gateway, false); });
+Status PrintGateway(const marshal::Gateway& gateway) {
+  return WithPrinter([&](printer& p) { return p.printGateway(gateway, false); });
 }
 
-void PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs) {
-  WithPrinter([&](printer& p) { p.printGatewaysConfigurationsList(configs); });
+Status PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs) {
+  return WithPrinter([&](printer& p) { return p.printGatewaysConfigurationsList(configs); });
 }
 
-void PrintGatewayHealth(bool flag, const model::GatewayHealth& health) {
-  WithPrinter([&](printer& p) { p.printGatewayHealth(health, flag); });
+Status PrintGatewayHealth(bool flag, const model::GatewayHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printGatewayHealth(health, flag); });
 }
 
-void PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
-  WithPrinter([&](printer& p) { p.printGatewayMetricsList(metrics); });
+Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
+  return WithPrinter([&](printer& p) { return p.printGatewayMetricsList(metrics); });
 }
 
-void PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
-  WithPrinter([&](printer& p) { p.printGatewaysList(gateways, false, includeMetrics); });
+Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
+  return WithPrinter(
+      [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
 }
 
-void PrintTag(const marshal::Tag& tag) {
-  WithPrinter([&](printer& p) { p.printTag(tag); });
+Status PrintTag(const marshal::Tag& tag) {
+  return WithPrinter([&](printer& p) { return p.printTag(tag); });
 }
 
-void PrintTagsList(const marshal::TagsList& tags) {
-  WithPrinter([&](printer& p) { p.printTagsList(tags); });
+Status PrintTagsList(const marshal::TagsList& tags) {
+  return WithPrinter([&](printer& p) { return p.printTagsList(tags); });
 }
 
-void PrintWhoAmIResponse(const marshal::WhoAmI& whoami) {
-  WithPrinter([&](printer& p) { p.printWhoAmIResponse(whoami); });
+Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami) {
+  return WithPrinter([&](printer& p) { return p.printWhoAmIResponse(whoami); });
 }
 
 }  // namespace norvik::cli::output

@@ -1,5 +1,7 @@
 // The Print… operations: each shows one kind of result as JSON or as its text
-// view, on the output stream.
+// view, on the output stream, and returns the status that the command returns
+// in turn (`return cli::output::PrintGateway(*gw);`): a result that did not
+// reach the stream fails the command.
 #pragma once
 
 #include "cli/output/output.h"
@@ -7,27 +9,28 @@
 
 namespace norvik::cli::output {
 
-// Runs one printer operation on the printer the JSON switch selects.
+// Runs one printer operation on the printer the JSON switch selects:
+// `return WithPrinter([&](printer& p) { return p.printTag(tag); });`.
 template <class Op>
-void WithPrinter(Op&& op) {
+Status WithPrinter(Op&& op) {
   if (JSON()) {
     jsonPrinter p(OutputStream());
-    op(static_cast<printer&>(p));
-  } else {
-    tablePrinter p = newTablePrinter(OutputStream());
-    op(static_cast<printer&>(p));
+    return op(static_cast<printer&>(p));
   }
+  tablePrinter p = newTablePrinter(OutputStream());
+  return op(static_cast<printer&>(p));
 }
 
-void PrintFeature(const Feature& feature);
-void PrintGateway(const marshal::Gateway& gateway);
-void PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs);
-void PrintGatewayHealth(bool flag, const model::GatewayHealth& health);
-void PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
+[[nodiscard]] Status PrintFeature(const Feature& feature);
+[[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
+[[nodiscard]] Status PrintGatewayConfigurationsList(
+    const std::vector<marshal::ConfigurationState>& configs);
+[[nodiscard]] Status PrintGatewayHealth(bool flag, const model::GatewayHealth& health);
+[[nodiscard]] Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
 // With includeMetrics the text view adds a metrics column.
-void PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
-void PrintTag(const marshal::Tag& tag);
-void PrintTagsList(const marshal::TagsList& tags);
-void PrintWhoAmIResponse(const marshal::WhoAmI& whoami);
+[[nodiscard]] Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
+[[nodiscard]] Status PrintTag(const marshal::Tag& tag);
+[[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
+[[nodiscard]] Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami);
 
 }  // namespace norvik::cli::output

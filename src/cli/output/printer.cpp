@@ -1,26 +1,20 @@
 #include "cli/output/printer.h"
 
-#include <cstdio>
 #include <utility>
-
-#include "platform/format.h"
 
 namespace norvik::cli::output {
 
-using platform::Sprintf;
+Status printerWriter::Write(std::string_view bytes) {
+  Status written = stream_.Write(bytes);
+  if (!written) return Failf("Could not write to writer. Error: %v", written.error());
+  return {};
+}
 
-void jsonPrinter::writeEncoding(Result<std::string> encoded) {
-  std::string line;
-  if (!encoded) {
-    std::string message = Sprintf("Could not print object in JSON format: %v", encoded.error());
-    if (!writer_.Write(message)) std::printf("%s\n", message.c_str());
-  } else {
-    line = std::move(*encoded);
-  }
+Status jsonPrinter::writeEncoding(Result<std::string> encoded) {
+  if (!encoded) return Failf("Could not print object in JSON format: %v", encoded.error());
+  std::string line = std::move(*encoded);
   line.push_back('\n');
-  if (Status s = writer_.Write(line); !s) {
-    std::printf("%s", Sprintf("Could not write to writer. Error: %v\n", s.error()).c_str());
-  }
+  return writer_.Write(line);
 }
 
 tablePrinter newTablePrinter(platform::Writer& stream) { return tablePrinter(stream); }

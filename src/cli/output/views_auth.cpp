@@ -2,10 +2,10 @@
 
 namespace norvik::cli::output {
 
-void tablePrinter::printWhoAmIResponse(const marshal::WhoAmI& whoami) {
+Status tablePrinter::printWhoAmIResponse(const marshal::WhoAmI& whoami) {
   table_.SetHeader({"Authenticated By", "Organization"});
   table_.Append({whoami.AuthenticatedBy, whoami.OrganizationName});
-  table_.Render();
+  return table_.Render();
 }
 
 }  // namespace norvik::cli::output

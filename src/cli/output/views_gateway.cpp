@@ -268,7 +268,7 @@ std::string tagsString(const std::vector<marshal::Tag>& tags) {
   return out;
 }
 
-void tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
+Status tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
   const std::string_view indent = "\t";
   std::string out;
   out += Sprintf("Serial: %s\n", gateway.Serial);
@@ -316,14 +316,12 @@ void tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
   }
   out += Sprintf("Metadata:\n%s\n\n", metadata);
   out += Sprintf("Type: %s\n\n", gateway.Type.String());
-  (void)writer_.Write(out);
+  return writer_.Write(out);
 }
 
-void tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool, bool includeMetrics) {
-  if (list.Gateways.empty()) {
-    (void)writer_.Write("No gateways found\n");
-    return;
-  }
+Status tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool,
+                                       bool includeMetrics) {
+  if (list.Gateways.empty()) return writer_.Write("No gateways found\n");
   std::vector<std::string> header = {"Serial", "Site", "Tags", "Deployed Apps"};
   if (includeMetrics) header.emplace_back("Metrics");
   for (const char* h : {"Interfaces", "Users", "Type"}) header.emplace_back(h);
@@ -341,41 +339,35 @@ void tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool, bo
     row.push_back(gw.Type.String());
     table_.Append(std::move(row));
   }
-  (void)table_.Render();
+  return table_.Render();
 }
 
-void tablePrinter::printGatewayMetricsList(const marshal::GatewayMetricsList& list) {
-  if (list.Metrics.empty()) {
-    (void)writer_.Write("No metrics found for this gateway\n");
-    return;
-  }
+Status tablePrinter::printGatewayMetricsList(const marshal::GatewayMetricsList& list) {
+  if (list.Metrics.empty()) return writer_.Write("No metrics found for this gateway\n");
   table_.SetHeader({"Timestamp", "CPU Usage", "Memory Usage", "Disk Usage"});
   for (const auto& m : list.Metrics) {
     table_.Append({m.Timestamp, Sprintf("%.2f", m.CPU.Percent),
                    Sprintf("%.2f", m.Memory.PercentUsed()), Sprintf("%.2f", m.Disk.PercentUsed())});
   }
-  (void)table_.Render();
+  return table_.Render();
 }
 
-void tablePrinter::printGatewaysConfigurationsList(
+Status tablePrinter::printGatewaysConfigurationsList(
     const std::vector<marshal::ConfigurationState>& configs) {
-  if (configs.empty()) {
-    (void)writer_.Write("No configurations found for this gateway\n");
-    return;
-  }
+  if (configs.empty()) return writer_.Write("No configurations found for this gateway\n");
   table_.SetHeader({"Type", "State", "Errors", "Settings", "Updated", "Meta"});
   for (const auto& c : configs) {
     auto settings = platform::record::TryToJsonIndented(c.Settings, "  ");
     table_.Append({c.RequestType.Text(), c.State.Text(), configErrorsString(c.Errs),
                    settings ? std::move(*settings) : std::string(), c.LastModified, c.Meta});
   }
-  (void)table_.Render();
+  return table_.Render();
 }
 
 // The record's update time is the service's own and never travels in JSON;
 // without it the column shows the last change the record is known to have
 // had: its status change, or its creation when that came later.
-void tablePrinter::printGatewayHealth(const model::GatewayHealth& health, bool) {
+Status tablePrinter::printGatewayHealth(const model::GatewayHealth& health, bool) {
   const platform::Time& updated = !health.UpdatedAt.IsZero() ? health.UpdatedAt
                                   : health.CreatedAt.After(health.StatusChangedAt)
                                       ? health.CreatedAt
@@ -383,7 +375,7 @@ void tablePrinter::printGatewayHealth(const model::GatewayHealth& health, bool) 
   table_.SetHeader({"Serial", "Site", "Status", "Since", "Updated"});
   table_.Append({health.GatewaySerial, health.SiteName, health.Status.Text(),
                  health.StatusChangedAt.FormatRFC3339(), updated.FormatRFC3339()});
-  (void)table_.Render();
+  return table_.Render();
 }
 
 }  // namespace norvik::cli::output

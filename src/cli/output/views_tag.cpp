@@ -8,28 +8,25 @@ namespace norvik::cli::output {
 
 using platform::Sprintf;
 
-void tablePrinter::printTag(const marshal::Tag& tag) {
-  (void)writer_.Write(Sprintf("Tag: %v\n", tag.Key));
+Status tablePrinter::printTag(const marshal::Tag& tag) {
+  return writer_.Write(Sprintf("Tag: %v\n", tag.Key));
 }
 
-void tablePrinter::printTagsList(const marshal::TagsList& list) {
-  if (list.Tags.empty()) {
-    (void)writer_.Write("No tags found\n");
-    return;
-  }
+Status tablePrinter::printTagsList(const marshal::TagsList& list) {
+  if (list.Tags.empty()) return writer_.Write("No tags found\n");
   table_.SetHeader({"Tag", "For Sites"});
   for (const auto& tag : list.Tags) table_.Append({tag.Key, tag.ForSite ? "true" : "false"});
-  (void)table_.Render();
+  return table_.Render();
 }
 
 // Entries in ascending order of their keys, the map's own order.
-void tablePrinter::printFeature(const Feature& feature) {
+Status tablePrinter::printFeature(const Feature& feature) {
   std::string out = "\n";
   for (const auto& [key, value] : feature) {
     out += Sprintf("%s:  %+v\n", platform::UpperCase(key), platform::record::DefaultText(value));
   }
   out += '\n';
-  (void)writer_.Write(out);
+  return writer_.Write(out);
 }
 
 }  // namespace norvik::cli::output

@@ -32,10 +32,10 @@ std::string_view TrimSpace(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
-std::string ReadAnswer() {
+Result<std::string> ReadAnswer() {
   auto line = Terminal::Get().ReadLine();
-  if (!line) platform::log::Fatalf("could not read shell input: %v", line.error());
-  return std::move(*line);
+  if (!line) return Fail(platform::log::Fatalf("could not read shell input: %v", line.error()));
+  return line;
 }
 
 // A decimal integer with an optional sign that fits in 64 bits.
@@ -68,12 +68,16 @@ Result<std::int64_t> ParseInt64(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
-std::int64_t AskInt(std::string_view question, std::int64_t whenEmpty) {
-  const std::string answer = String(question);
-  if (answer.empty()) return whenEmpty;
-  auto value = ParseInt64(answer);
-  if (!value) platform::log::Fatalf("could not parse number from (%s): %s", answer, value.error());
-  return *value;
+Result<std::int64_t> AskInt(std::string_view question, std::int64_t whenEmpty) {
+  auto answer = String(question);
+  if (!answer) return Fail(answer.error());
+  if (answer->empty()) return whenEmpty;
+  auto value = ParseInt64(*answer);
+  if (!value) {
+    return Fail(
+        platform::log::Fatalf("could not parse number from (%s): %s", *answer, value.error()));
+  }
+  return value;
 }
 
 }  // namespace
@@ -150,21 +154,25 @@ void printPromptWithSuffix(std::string_view question, std::string_view suffix) {
   if (!question.ends_with(suffix)) terminal.Write(suffix);
 }
 
-std::string String(std::string_view question) {
+Result<std::string> String(std::string_view question) {
   printPromptWithSuffix(question, ": ");
-  return std::string(TrimSpace(ReadAnswer()));
+  auto answer = ReadAnswer();
+  if (!answer) return Fail(answer.error());
+  return std::string(TrimSpace(*answer));
 }
 
-std::int64_t Int(std::string_view question) { return AskInt(question, 0); }
+Result<std::int64_t> Int(std::string_view question) { return AskInt(question, 0); }
 
-std::int64_t IntFallback(std::string_view question, std::int64_t fallback) {
+Result<std::int64_t> IntFallback(std::string_view question, std::int64_t fallback) {
   return AskInt(question, fallback);
 }
 
-bool YesNo(std::string_view question, bool defaultYes) {
+Result<bool> YesNo(std::string_view question, bool defaultYes) {
   printPromptWithSuffix(question,
                         defaultYes ? " [yes/no. default yes]: " : " [yes/no. default no]: ");
-  std::string answer = ReadAnswer();
+  auto read = ReadAnswer();
+  if (!read) return Fail(read.error());
+  std::string answer = std::move(*read);
   if (answer.ends_with('\n')) answer.pop_back();
   if (answer.ends_with('\r')) answer.pop_back();
   for (char& c : answer) {
@@ -183,14 +191,16 @@ Result<platform::Location> ParseLocation(std::string_view name) {
   return platform::Location::Load(name);
 }
 
-platform::Location Location(std::string_view question) {
+Result<platform::Location> Location(std::string_view question) {
   const std::string full = platform::Sprintf(
       "%s (default \"UTC\". also accepts any IANA-recognized name such as "
       "\"America/Los_Angeles\")",
       question);
   while (true) {
-    auto loc = ParseLocation(String(full));
-    if (loc) return *loc;
+    auto answer = String(full);
+    if (!answer) return Fail(answer.error());
+    auto loc = ParseLocation(*answer);
+    if (loc) return loc;
     platform::log::Warningf("could not read shell input: %v", loc.error());
   }
 }

@@ -4,7 +4,9 @@
 // modes leave them alone) and answers are lines read from standard input. One
 // buffered reader over standard input serves every prompt of the process, so
 // answers piped in one block reach the later prompts. A prompt that cannot
-// read its answer ends the process with a fatal log line.
+// read its answer (or read a number from it) writes a fatal log line and
+// fails with the error of log::Fatal: the command returns it unchanged and
+// ends with status 1.
 #pragma once
 
 #include <cstdint>
@@ -57,22 +59,23 @@ void printPromptWithSuffix(std::string_view question, std::string_view suffix);
 
 // Asks `question` (with ": ") and returns the answer without leading and
 // trailing spaces, tabs, carriage returns and line feeds.
-std::string String(std::string_view question);
+Result<std::string> String(std::string_view question);
 
 // As String, read as a decimal 64-bit integer with an optional sign; an empty
-// answer gives 0. Anything else ends the process with a fatal log line.
-std::int64_t Int(std::string_view question);
+// answer gives 0. Anything else is fatal.
+Result<std::int64_t> Int(std::string_view question);
 
 // As Int, except that an empty answer gives `fallback`.
-std::int64_t IntFallback(std::string_view question, std::int64_t fallback);
+Result<std::int64_t> IntFallback(std::string_view question, std::int64_t fallback);
 
 // Asks a yes/no question; "y", "yes", "true" (any case) mean yes, "n", "no",
 // "false" mean no, and anything else, the empty answer included, means
-// `defaultYes`.
-bool YesNo(std::string_view question, bool defaultYes);
+// `defaultYes`. The answer is `*result`: the result itself only says
+// whether there was one.
+Result<bool> YesNo(std::string_view question, bool defaultYes);
 
 // Asks for a time zone until the answer names one (empty means UTC).
-platform::Location Location(std::string_view question);
+Result<platform::Location> Location(std::string_view question);
 
 // The zone named `name`: "" and "UTC" give UTC, "Local" is refused (an answer
 // must not depend on the machine it is typed on), anything else is looked up

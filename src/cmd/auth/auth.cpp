@@ -50,8 +50,7 @@ std::unique_ptr<Command> newWhoAmICmd() {
     if (!resp) return Fail(resp.error());
     auto whoami = platform::record::FromJson<marshal::WhoAmI>(resp->body);
     if (!whoami) return Fail(cli::output::NewParsingError(*resp, whoami.error()));
-    cli::output::PrintWhoAmIResponse(*whoami);
-    return {};
+    return cli::output::PrintWhoAmIResponse(*whoami);
   };
   return cmd;
 }

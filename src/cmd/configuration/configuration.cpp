@@ -146,8 +146,7 @@ std::unique_ptr<Command> newListRequestedCmd() {
     }
     auto states = callListRequestedConfigurations(c.GetString("serial"), type, all);
     if (!states) return Fail(states.error());
-    cli::output::PrintGatewayConfigurationsList(*states);
-    return {};
+    return cli::output::PrintGatewayConfigurationsList(*states);
   };
   return cmd;
 }

@@ -41,8 +41,7 @@ std::unique_ptr<cli::Command> newConfigurationCmd() {
   cmd->run = [](cli::Command&, const cli::Args& args) -> Status {
     auto configs = callGatewayConfiguration(args[0]);
     if (!configs) return Fail(configs.error());
-    cli::output::PrintGatewayConfigurationsList(*configs);
-    return {};
+    return cli::output::PrintGatewayConfigurationsList(*configs);
   };
   return cmd;
 }

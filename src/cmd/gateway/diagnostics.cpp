@@ -28,26 +28,28 @@ starts a new 6-hour interval; "off" to a gateway that is not advertising has no
 effect.)";
 
 // The progress lines go straight to the process's standard output, before
-// the request is sent.
+// the request is sent; when they cannot be written nothing is sent.
 Result<marshal::GatewayDiagnosticsRequest> diagnosticsRequest(const diagnosticsOptions& options) {
   if (options.advertise.empty() && options.uploadCount == 0) {
     return Fail("at least one of --advertise or --upload must be provided");
   }
   if (options.uploadCount > 1) return Fail("--upload cannot be specified more than once");
   marshal::GatewayDiagnosticsRequest request;
+  std::string progress;
   if (options.advertise == "on") {
     request.Advertise = true;
-    (void)platform::StandardOutput().Write("Turning on diagnostics advertisement over BLE\n");
+    progress += "Turning on diagnostics advertisement over BLE\n";
   } else if (options.advertise == "off") {
     request.Advertise = false;
-    (void)platform::StandardOutput().Write("Turning off diagnostics advertisement over BLE\n");
+    progress += "Turning off diagnostics advertisement over BLE\n";
   } else if (!options.advertise.empty()) {
     return Fail("valid --advertise option values are \"on\" or \"off\"");
   }
   if (options.uploadCount == 1) {
     request.Upload = true;
-    (void)platform::StandardOutput().Write("Requesting diagnostics upload\n");
+    progress += "Requesting diagnostics upload\n";
   }
+  if (Status s = platform::StandardOutput().Write(progress); !s) return Fail(s.error());
   return request;
 }
 

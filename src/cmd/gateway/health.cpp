@@ -4,8 +4,6 @@
 #include "cli/halvora/call.h"
 #include "cli/output/print.h"
 #include "cmd/gateway/commands.h"
-#include "platform/format.h"
-#include "platform/writer.h"
 #include "urls/catalogue.h"
 
 namespace norvik::cmd::gateway {
@@ -16,11 +14,7 @@ namespace {
 // a body that does not decode is reported with the decoding error itself.
 Result<model::GatewayHealth> callGatewayHealth(const std::string& serial) {
   auto url = urls::GatewaysSerialHealth.Build(serial);
-  if (!url) {
-    (void)platform::StandardOutput().Write(
-        platform::Sprintf("error building url: %v \n", url.error()));
-    return Fail(url.error());
-  }
+  if (!url) return Fail(url.error());
   auto resp = cli::halvora::call("GET", *url);
   if (!resp) return Fail(resp.error());
   auto health =
@@ -39,8 +33,7 @@ std::unique_ptr<cli::Command> newHealthCmd() {
   cmd->run = [](cli::Command&, const cli::Args& args) -> Status {
     auto health = callGatewayHealth(args[0]);
     if (!health) return Fail(health.error());
-    cli::output::PrintGatewayHealth(false, *health);
-    return {};
+    return cli::output::PrintGatewayHealth(false, *health);
   };
   return cmd;
 }

@@ -27,8 +27,7 @@ std::unique_ptr<cli::Command> newInfoCmd() {
   cmd->run = [](cli::Command&, const cli::Args& args) -> Status {
     auto gw = callGetGateway(args[0]);
     if (!gw) return Fail(gw.error());
-    cli::output::PrintGateway(*gw);
-    return {};
+    return cli::output::PrintGateway(*gw);
   };
   return cmd;
 }

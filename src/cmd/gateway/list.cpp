@@ -52,8 +52,7 @@ std::unique_ptr<cli::Command> newListCmd() {
     listOptions options{self.GetBool("includeMetrics")};
     auto list = callListGateways(options);
     if (!list) return Fail(list.error());
-    cli::output::PrintGatewaysList(*list, options.includeMetrics);
-    return {};
+    return cli::output::PrintGatewaysList(*list, options.includeMetrics);
   };
   return cmd;
 }

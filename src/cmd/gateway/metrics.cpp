@@ -29,8 +29,7 @@ std::unique_ptr<cli::Command> newMetricsCmd() {
   cmd->run = [](cli::Command&, const cli::Args& args) -> Status {
     auto metrics = callGatewayMetrics(args[0]);
     if (!metrics) return Fail(metrics.error());
-    cli::output::PrintGatewayMetricsList(*metrics);
-    return {};
+    return cli::output::PrintGatewayMetricsList(*metrics);
   };
   return cmd;
 }

@@ -51,8 +51,7 @@ std::unique_ptr<cli::Command> newAddTagCmd() {
     addTagOptions options{self.GetString("key"), self.GetString("value")};
     auto gw = callAddTag(args[0], options);
     if (!gw) return Fail(gw.error());
-    cli::output::PrintGateway(*gw);
-    return {};
+    return cli::output::PrintGateway(*gw);
   };
   return cmd;
 }
@@ -68,8 +67,7 @@ std::unique_ptr<cli::Command> newRemoveTagCmd() {
     removeTagOptions options{self.GetString("key")};
     auto gw = callRemoveTag(args[0], options);
     if (!gw) return Fail(gw.error());
-    cli::output::PrintGateway(*gw);
-    return {};
+    return cli::output::PrintGateway(*gw);
   };
   return cmd;
 }
