@@ -1,12 +1,12 @@
 #include "cli/auth/auth.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "cli/auth/authenticator.h"
 #include "cli/commands/root.h"
 #include "cli/output/errors.h"
+#include "platform/config_store.h"
 #include "platform/jwt.h"
 #include "platform/log.h"
 #include "platform/url.h"
@@ -26,10 +26,10 @@ AuthorizationMechanism*& MechanismSlot() {
   return current;
 }
 
-std::string FromEnvIfEmpty(const std::string& value, const char* name) {
+// A flag's value, else the setting of that name (the environment's).
+std::string FromSettingIfEmpty(const std::string& value, std::string_view setting) {
   if (!value.empty()) return value;
-  const char* env = std::getenv(name);
-  return env != nullptr ? env : "";
+  return platform::Config().GetEnvSetting(setting);
 }
 
 // True when the access token can be sent as it is: it reads as a JWT whose
@@ -177,8 +177,8 @@ Result<SavedRefreshTokenFile> UserAuth(const std::vector<Process>& processes) {
 
 Result<http::Request> CreateAuthedRequest() {
   const auto& g = commands::Globals();
-  std::string token = FromEnvIfEmpty(g.apiToken, "NORVIK_API_TOKEN");
-  std::string secret = FromEnvIfEmpty(g.apiSecret, "NORVIK_API_SECRET");
+  std::string token = FromSettingIfEmpty(g.apiToken, "NORVIK_API_TOKEN");
+  std::string secret = FromSettingIfEmpty(g.apiSecret, "NORVIK_API_SECRET");
 
   http::Request req;
   if (token.empty() && secret.empty()) {
