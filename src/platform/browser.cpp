@@ -38,8 +38,7 @@ class SpawnedBrowser : public Browser {
     } while (got < 0 && errno == EINTR);
     if (got == 0) return std::nullopt;
     if (got < 0) {
-      outcome_ = Status(
-          Failf("%s: waiting for the browser: %s", name_, ErrnoText(errno)));
+      outcome_ = Status(Failf("%s: waiting for the browser: %s", name_, ErrnoText(errno)));
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       outcome_ = Status();
     } else if (WIFEXITED(status)) {

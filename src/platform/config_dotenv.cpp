@@ -5,11 +5,7 @@
 namespace norvik::platform::detail {
 namespace {
 
-bool IsEnvNameChar(char c) {
-  return IsAsciiAlphanumeric(c) || c == '_' ||
-         c == '.' || c == '-';
-}
-
+bool IsEnvNameChar(char c) { return IsAsciiAlphanumeric(c) || c == '_' || c == '.' || c == '-'; }
 
 }  // namespace
 
@@ -118,6 +114,5 @@ Result<ConfigEntries> ParseDotenv(std::string_view text) {
   }
   return out;
 }
-
 
 }  // namespace norvik::platform::detail

@@ -80,9 +80,7 @@ class HclReader {
     return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
   }
 
-  static bool IsIdentStart(char c) {
-    return IsAsciiLetter(c) || c == '_';
-  }
+  static bool IsIdentStart(char c) { return IsAsciiLetter(c) || c == '_'; }
   static bool IsIdentChar(char c) { return IsIdentStart(c) || IsAsciiDigit(c) || c == '-'; }
 
   Result<std::string> ReadKey() {
@@ -188,7 +186,6 @@ class HclReader {
   std::size_t pos_ = 0;
   int line_ = 1;
 };
-
 
 }  // namespace
 

@@ -38,7 +38,6 @@ int OnIniValue(void* user, const char* section, const char* name, const char* va
   return 1;
 }
 
-
 }  // namespace
 
 Result<ConfigEntries> ParseIni(std::string_view text) {
@@ -59,6 +58,5 @@ Result<ConfigEntries> ParseIni(std::string_view text) {
   if (rc < 0) return Fail("ini: could not parse the file");
   return std::move(state.entries);
 }
-
 
 }  // namespace norvik::platform::detail

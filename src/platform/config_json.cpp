@@ -93,7 +93,6 @@ bool JsonTooDeep(std::string_view text) {
   return false;
 }
 
-
 }  // namespace
 
 Result<ConfigValue> ParseJsonDocument(std::string_view text) {
@@ -107,6 +106,5 @@ Result<ConfigValue> ParseJsonDocument(std::string_view text) {
   ValueBudget budget;
   return FromJson(doc, 0, budget);
 }
-
 
 }  // namespace norvik::platform::detail

@@ -65,7 +65,6 @@ bool ContinuesProperties(std::string_view line) {
   return n % 2 == 1;
 }
 
-
 }  // namespace
 
 Result<ConfigEntries> ParseProperties(std::string_view text) {
@@ -113,6 +112,5 @@ Result<ConfigEntries> ParseProperties(std::string_view text) {
   }
   return out;
 }
-
 
 }  // namespace norvik::platform::detail

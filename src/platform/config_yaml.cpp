@@ -132,7 +132,6 @@ Result<ConfigValue> FromYaml(const YAML::Node& node, int depth, ValueBudget& bud
   return ConfigValue();
 }
 
-
 }  // namespace
 
 Result<ConfigValue> ParseYamlDocument(std::string_view text) {
@@ -147,6 +146,5 @@ Result<ConfigValue> ParseYamlDocument(std::string_view text) {
     return Fail("yaml: " + std::string(what));
   }
 }
-
 
 }  // namespace norvik::platform::detail

@@ -22,8 +22,7 @@ constexpr int kTemporaryNameAttempts = 100;
 // FIFOs, devices and sockets: reading one may block for ever or never end,
 // and replacing one would take a name that is not ours to take.
 bool IsSpecialFile(const struct stat& st) {
-  return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
-         S_ISSOCK(st.st_mode);
+  return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 // Why a file of this kind cannot be read as a small file, if it cannot.
@@ -182,8 +181,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
 
 ReplacementFile::~ReplacementFile() { Abandon(); }
 
-Result<ReplacementFile> ReplacementFile::Create(int directory, std::string path,
-                                                Options options) {
+Result<ReplacementFile> ReplacementFile::Create(int directory, std::string path, Options options) {
   std::size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -195,8 +193,7 @@ Result<ReplacementFile> ReplacementFile::Create(int directory, std::string path,
     std::string temporary = folder + "." + name + ".part-" + RandomSuffix();
     // O_EXCL: a new file only, never an existing file or a link's target.
     FileDescriptor fd(::openat(directory, temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               options.mode));
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode));
     if (!fd.valid()) {
       if (errno == EEXIST) continue;
       return Fail(OsErrorText("open", path, errno));

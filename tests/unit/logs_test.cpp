@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cmd/groups.h"
+#include "support/scoped_env.h"
 
 namespace norvik::cmd::gateway {
 namespace {
@@ -205,23 +206,18 @@ TEST(LogsTest, FileNameHasTheSerialAndTheUTCTime) {
 
 TEST(LogsTest, PollIntervalIsOneSecondUnlessSetToAValidNumber) {
   struct Case {
-    const char* value;  // nullptr: unset
+    const char* value;  // "": not given
     long long ms;
   };
   const Case cases[] = {
-      {nullptr, 1000}, {"", 1000},   {"0", 0},       {"25", 25},    {"60000", 60000},
-      {"60001", 1000}, {"-1", 1000}, {"10ms", 1000}, {"abc", 1000}, {" 5", 1000},
+      {"", 1000},   {"0", 0},       {"25", 25},    {"60000", 60000}, {"60001", 1000},
+      {"-1", 1000}, {"10ms", 1000}, {"abc", 1000}, {" 5", 1000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value == nullptr) {
-      ::unsetenv("NORVIK_LOG_POLL_INTERVAL_MS");
-    } else {
-      ::setenv("NORVIK_LOG_POLL_INTERVAL_MS", c.value, 1);
-    }
+    SCOPED_TRACE(c.value);
+    testing::ScopedSetting interval("NORVIK_LOG_POLL_INTERVAL_MS", c.value);
     EXPECT_EQ(LogPollInterval().count(), c.ms);
   }
-  ::unsetenv("NORVIK_LOG_POLL_INTERVAL_MS");
 }
 
 TEST(LogsTest, CommandIsRegisteredInTheGatewayGroup) {

@@ -1,4 +1,4 @@
-#include "unit/sim_test_client.h"
+#include "support/sim_test_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
