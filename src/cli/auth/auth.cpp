@@ -1,6 +1,7 @@
 #include "cli/auth/auth.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "cli/auth/authenticator.h"
@@ -26,10 +27,11 @@ AuthorizationMechanism*& MechanismSlot() {
   return current;
 }
 
-// A flag's value, else the setting of that name (the environment's).
-std::string FromSettingIfEmpty(const std::string& value, std::string_view setting) {
+// A flag's value, else the setting of that name: the environment's, unless a
+// test has given the configuration store another.
+std::string FromEnvIfEmpty(const std::string& value, const char* name) {
   if (!value.empty()) return value;
-  return platform::Config().GetEnvSetting(setting);
+  return platform::Config().GetEnvSetting(name);
 }
 
 // True when the access token can be sent as it is: it reads as a JWT whose
@@ -177,8 +179,8 @@ Result<SavedRefreshTokenFile> UserAuth(const std::vector<Process>& processes) {
 
 Result<http::Request> CreateAuthedRequest() {
   const auto& g = commands::Globals();
-  std::string token = FromSettingIfEmpty(g.apiToken, "NORVIK_API_TOKEN");
-  std::string secret = FromSettingIfEmpty(g.apiSecret, "NORVIK_API_SECRET");
+  std::string token = FromEnvIfEmpty(g.apiToken, "NORVIK_API_TOKEN");
+  std::string secret = FromEnvIfEmpty(g.apiSecret, "NORVIK_API_SECRET");
 
   http::Request req;
   if (token.empty() && secret.empty()) {
