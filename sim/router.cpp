@@ -1,7 +1,8 @@
 #include "sim/router.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/ascii.h"
 
 namespace norvik::sim {
 namespace {
@@ -33,10 +34,7 @@ bool IsParam(std::string_view segment) {
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (std::equal(key.begin(), key.end(), name.begin(), name.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
+    if (platform::EqualFoldAscii(key, name)) {
       return value;
     }
   }

@@ -2,11 +2,11 @@
 // configurations, and the commands sent to them. A gateway is found by its
 // serial within the caller's organization; any other serial is unknown.
 #include <algorithm>
-#include <cctype>
 
 #include "model/channel.h"
 #include "model/constants/cloud.h"
 #include "model/names.h"
+#include "platform/ascii.h"
 #include "platform/format.h"
 #include "platform/record.h"
 #include "sim/service.h"
@@ -34,10 +34,7 @@ Answer BadRequest(std::string_view message) { return Answer::Error(400, "bad_req
 std::string CanonicalCloud(std::string_view cloud) {
   for (std::string_view known : {model::constants::kCloudAWS, model::constants::kCloudAzure,
                                  model::constants::kCloudUnmanaged}) {
-    if (std::equal(known.begin(), known.end(), cloud.begin(), cloud.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
+    if (platform::EqualFoldAscii(known, cloud)) {
       return std::string(known);
     }
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/constants/cloud.h"
+#include "platform/ascii.h"
 #include "util/alphabetical.h"
 
 namespace norvik::model {
@@ -20,16 +21,7 @@ std::vector<marshal::Tag> TagsToMarshal(const std::vector<Tag>& tags) {
   return out;
 }
 
-bool IsUnassigned(std::string_view site) {
-  constexpr std::string_view kUnassigned = "unassigned";
-  if (site.size() != kUnassigned.size()) return false;
-  for (std::size_t i = 0; i < site.size(); ++i) {
-    char c = site[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kUnassigned[i]) return false;
-  }
-  return true;
-}
+bool IsUnassigned(std::string_view site) { return platform::EqualFoldAscii(site, "unassigned"); }
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/config_store.h"
 #include "platform/format.h"
+#include "platform/os_error.h"
 
 extern char** environ;
 
@@ -36,8 +38,7 @@ class SpawnedBrowser : public Browser {
     } while (got < 0 && errno == EINTR);
     if (got == 0) return std::nullopt;
     if (got < 0) {
-      outcome_ = Status(
-          Failf("%s: waiting for the browser: %s", name_, std::string(std::strerror(errno))));
+      outcome_ = Status(Failf("%s: waiting for the browser: %s", name_, ErrnoText(errno)));
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       outcome_ = Status();
     } else if (WIFEXITED(status)) {
@@ -125,9 +126,9 @@ Result<std::vector<std::string>> SplitCommandLine(std::string_view line) {
 }
 
 Result<std::vector<std::string>> BrowserCommand() {
-  const char* env = std::getenv("BROWSER");
-  if (env != nullptr) {
-    auto words = SplitCommandLine(env);
+  std::string setting = Config().GetEnvSetting(kBrowserSetting);
+  if (!setting.empty()) {
+    auto words = SplitCommandLine(setting);
     if (!words) return Failf("BROWSER: %v", words.error());
     if (!words->empty()) return words;
   }
@@ -165,7 +166,7 @@ Result<std::unique_ptr<Browser>> Start(const std::vector<std::string>& command,
 
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &files.actions, &attributes.attr, argv.data(), environ);
-  if (rc != 0) return Failf("exec: %q: %s", command.front(), std::string(std::strerror(rc)));
+  if (rc != 0) return Failf("exec: %q: %s", command.front(), ErrnoText(rc));
   return std::unique_ptr<Browser>(std::make_unique<SpawnedBrowser>(pid, command.front()));
 }
 

@@ -1,6 +1,7 @@
 // Opening a URL in the user's web browser.
 //
-// The browser is the command in BROWSER when it is set, else xdg-open. The
+// The browser is the command in the setting BROWSER (the environment's, or
+// one a test gives the configuration store) when it is set, else xdg-open. The
 // command is a command line of its own: it is split into words (see
 // SplitCommandLine) and run directly, with the URL added as its last
 // argument. No shell ever sees the URL, so nothing in it can run as a
@@ -17,6 +18,8 @@
 
 namespace norvik::platform::browser {
 
+// The setting that names the browser command.
+inline constexpr std::string_view kBrowserSetting = "BROWSER";
 // The command used when BROWSER is not set.
 inline constexpr std::string_view kDefaultCommand = "xdg-open";
 

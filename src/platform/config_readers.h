@@ -98,13 +98,4 @@ Result<ConfigEntries> ParseConfig(ConfigFormat format, std::string_view text);
 // Lower-cases ASCII letters; keys are compared this way everywhere.
 std::string ConfigKey(std::string_view key);
 
-namespace detail {
-// Adds `value` under `prefix` to `out`, an object's members as "prefix.member"
-// (or "member" at the top), within the depth and value limits.
-Status FlattenConfig(const ConfigValue& value, const std::string& prefix, ConfigEntries& out);
-// The TOML reader lives in its own source so that only it compiles the
-// library's large header.
-Result<ConfigValue> ParseTomlDocument(std::string_view text);
-}  // namespace detail
-
 }  // namespace norvik::platform

@@ -1,40 +1,15 @@
 #include "platform/config_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
-#include "platform/os_error.h"
+#include "platform/ascii.h"
+#include "platform/file.h"
 
 namespace norvik::platform {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // The extension of the file name part of a path, without the dot.
 std::string_view Extension(std::string_view path) {
@@ -52,52 +27,10 @@ bool ExistsAsFile(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
-  // O_NONBLOCK keeps a FIFO from blocking the open; such files are refused
-  // below anyway.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    int err = errno;
-    return Failf("open %s: %s", path, ErrnoText(err));
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    int err = errno;
-    return Failf("read %s: %s", path, ErrnoText(err));
-  }
-  if (S_ISDIR(st.st_mode)) return Failf("read %s: %s", path, ErrnoText(EISDIR));
-  if (!S_ISREG(st.st_mode)) return Failf("read %s: not a regular file", path);
-  auto tooLarge = [&] {
-    return Failf("read %s: the file is larger than %d bytes", path,
-                 static_cast<std::int64_t>(limit));
-  };
-  if (static_cast<std::uint64_t>(st.st_size) > limit) return tooLarge();
-  std::string text;
-  text.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t used = 0;
-  // The file may grow while it is read; reading stops one byte past the limit.
-  while (true) {
-    if (used == text.size()) {
-      if (used > limit) return tooLarge();
-      text.resize(std::min(limit + 1, used * 2 + 4096));
-    }
-    ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
-    if (n < 0) {
-      int err = errno;
-      if (err == EINTR) continue;
-      return Failf("read %s: %s", path, ErrnoText(err));
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  if (used > limit) return tooLarge();
-  text.resize(used);
-  return text;
-}
-
 ConfigStore::ConfigStore()
     : env_([](const std::string& name) -> std::optional<std::string> {
-        // Read once at start-up, before any thread runs.
+        // Nothing changes the environment while the program runs, so any
+        // thread may read it.
         const char* v = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
         if (v == nullptr) return std::nullopt;
         return std::string(v);
@@ -109,6 +42,13 @@ void ConfigStore::SetDefault(std::string_view key, ConfigValue value) {
 
 void ConfigStore::Set(std::string_view key, ConfigValue value) {
   overrides_.insert_or_assign(ConfigKey(key), std::move(value));
+}
+
+void ConfigStore::Unset(std::string_view key) { overrides_.erase(ConfigKey(key)); }
+
+std::optional<ConfigValue> ConfigStore::Override(std::string_view key) const {
+  if (auto it = overrides_.find(ConfigKey(key)); it != overrides_.end()) return it->second;
+  return std::nullopt;
 }
 
 void ConfigStore::AutomaticEnv() { automaticEnv_ = true; }
@@ -156,11 +96,16 @@ Status ConfigStore::ReadInConfig() {
   return {};
 }
 
-std::optional<ConfigValue> ConfigStore::FromEnv(const std::string& key) const {
-  if (!automaticEnv_ || !env_) return std::nullopt;
-  auto value = env_(UpperAscii(key));
+std::optional<ConfigValue> ConfigStore::LookUpEnv(const std::string& key) const {
+  if (!env_) return std::nullopt;
+  auto value = env_(ToUpperAscii(key));
   if (!value || value->empty()) return std::nullopt;
   return ConfigValue(std::move(*value));
+}
+
+std::optional<ConfigValue> ConfigStore::FromEnv(const std::string& key) const {
+  if (!automaticEnv_) return std::nullopt;
+  return LookUpEnv(key);
 }
 
 std::optional<ConfigValue> ConfigStore::Get(std::string_view key) const {
@@ -191,6 +136,14 @@ bool ConfigStore::IsSet(std::string_view key) const {
     if (it != entries->end() && it->first.starts_with(prefix)) return true;
   }
   return false;
+}
+
+std::string ConfigStore::GetEnvSetting(std::string_view key) const {
+  std::string k = ConfigKey(key);
+  if (auto it = overrides_.find(k); it != overrides_.end()) return it->second.ToString();
+  if (auto v = LookUpEnv(k)) return v->ToString();
+  if (auto it = defaults_.find(k); it != defaults_.end()) return it->second.ToString();
+  return {};
 }
 
 ConfigStore& Config() {

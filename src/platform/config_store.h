@@ -4,8 +4,9 @@
 // A value comes from the first of these that has it: a value set in code
 // (Set), the environment (after AutomaticEnv; the variable is the key in upper
 // case, and a variable that is set but empty counts as unset), the
-// configuration file, the default. The process uses one store, Config(); tests
-// make their own.
+// configuration file, the default. The settings that only the environment
+// gives (GetEnvSetting) skip the file. The process uses one store, Config();
+// tests make their own, or Set a setting on it for a while (and Unset it).
 #pragma once
 
 #include <functional>
@@ -30,6 +31,10 @@ class ConfigStore {
   void SetDefault(std::string_view key, ConfigValue value);
   // A value that wins over every other source.
   void Set(std::string_view key, ConfigValue value);
+  // Removes a value Set in code.
+  void Unset(std::string_view key);
+  // The value Set in code, if any.
+  std::optional<ConfigValue> Override(std::string_view key) const;
 
   // Turns on the environment lookup for every key.
   void AutomaticEnv();
@@ -64,7 +69,16 @@ class ConfigStore {
   // for a key that names a section of the file, for a key inside it).
   bool IsSet(std::string_view key) const;
 
+  // A setting of the program that the environment gives and the
+  // configuration file does not (BROWSER, NORVIK_AUTH_URL, the API
+  // credentials, ...): a value Set in code, else the environment variable
+  // named by the key in upper case (set but empty counts as unset; looked up
+  // whether AutomaticEnv is on or not), else the default; "" when none has it.
+  std::string GetEnvSetting(std::string_view key) const;
+
  private:
+  // The environment's value of a key, AutomaticEnv or not.
+  std::optional<ConfigValue> LookUpEnv(const std::string& key) const;
   std::optional<ConfigValue> FromEnv(const std::string& key) const;
   Result<std::string> FindConfigFile() const;
 
@@ -84,10 +98,5 @@ ConfigStore& Config();
 
 // An environment made of a fixed set of variables (tests).
 ConfigStore::EnvLookup EnvFromMap(std::map<std::string, std::string> variables);
-
-// Reads a whole file of at most `limit` bytes. Error texts follow the
-// "open <path>: <reason>" and "read <path>: <reason>" pattern; anything but a
-// regular file is refused without blocking on it.
-Result<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
 
 }  // namespace norvik::platform

@@ -1,11 +1,11 @@
-// The TOML reader. It is the only source that includes toml++, whose header
-// is large enough to matter for build times.
+// The TOML reader of configuration files. It is the only source that
+// includes toml++, whose header is large enough to matter for build times.
 #include <toml++/toml.h>
 
 #include <exception>
 #include <sstream>
 
-#include "platform/config_readers.h"
+#include "platform/config_format.h"
 
 namespace norvik::platform::detail {
 namespace {
@@ -114,8 +114,8 @@ class TomlDepthScan {
   }
 
   bool BetweenDigits() const {
-    auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-    return pos_ >= 2 && pos_ < text_.size() && digit(text_[pos_ - 2]) && digit(text_[pos_]);
+    return pos_ >= 2 && pos_ < text_.size() && IsAsciiDigit(text_[pos_ - 2]) &&
+           IsAsciiDigit(text_[pos_]);
   }
 
   // Skips a string starting at pos_: basic or literal, on one line or, with
@@ -150,12 +150,10 @@ class TomlDepthScan {
 class TomlConverter {
  public:
   Result<ConfigValue> Convert(const toml::node& node, int depth) {
-    if (++values_ > kMaxConfigValues) {
-      return Failf("toml: more than %d values", static_cast<std::int64_t>(kMaxConfigValues));
-    }
+    if (!budget_.Take()) return Fail(TooMany("toml"));
     switch (node.type()) {
       case toml::node_type::table: {
-        if (depth >= kMaxConfigDepth) return TooDeep();
+        if (depth >= kMaxConfigDepth) return Fail(TooDeep("toml"));
         ConfigValue::Members members;
         for (const auto& [key, member] : *node.as_table()) {
           auto v = Convert(member, depth + 1);
@@ -165,7 +163,7 @@ class TomlConverter {
         return ConfigValue::Map(std::move(members));
       }
       case toml::node_type::array: {
-        if (depth >= kMaxConfigDepth) return TooDeep();
+        if (depth >= kMaxConfigDepth) return Fail(TooDeep("toml"));
         std::vector<ConfigValue> items;
         for (const auto& element : *node.as_array()) {
           auto v = Convert(element, depth + 1);
@@ -203,19 +201,13 @@ class TomlConverter {
     return ConfigValue(out.str());
   }
 
-  static std::unexpected<Error> TooDeep() {
-    return Failf("toml: values nest deeper than %d levels", kMaxConfigDepth);
-  }
-
-  std::size_t values_ = 0;
+  ValueBudget budget_;
 };
 
 }  // namespace
 
 Result<ConfigValue> ParseTomlDocument(std::string_view text) {
-  if (TomlDepthScan(text).TooDeep()) {
-    return Failf("toml: values nest deeper than %d levels", kMaxConfigDepth);
-  }
+  if (TomlDepthScan(text).TooDeep()) return Fail(TooDeep("toml"));
   try {
     toml::table doc = toml::parse(text);
     TomlConverter converter;

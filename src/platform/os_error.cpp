@@ -1,14 +1,25 @@
 #include "platform/os_error.h"
 
-#include <cstring>
+#include <string.h>
+
+#include "platform/ascii.h"
 
 namespace norvik::platform {
 
 std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
-    text.front() = static_cast<char>(text.front() - 'A' + 'a');
-  }
+  // The GNU strerror_r, safe on the login server's threads too.
+  char buffer[256];
+  std::string text = ::strerror_r(err, buffer, sizeof buffer);
+  if (!text.empty()) text.front() = AsciiLower(text.front());
+  return text;
+}
+
+std::string OsErrorText(std::string_view operation, std::string_view subject, int err) {
+  std::string text(operation);
+  text += ' ';
+  text += subject;
+  text += ": ";
+  text += ErrnoText(err);
   return text;
 }
 

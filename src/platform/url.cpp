@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii.h"
+
 namespace norvik::platform {
 
 std::string URL::Authority() const {
@@ -50,7 +52,7 @@ Result<URL> ParseURL(std::string_view text) {
     if (!valid)
       return Failf("parse %q: first path segment in URL cannot contain colon", std::string(text));
     u.scheme = std::string(scheme);
-    std::transform(u.scheme.begin(), u.scheme.end(), u.scheme.begin(), ::tolower);
+    u.scheme = ToLowerAscii(u.scheme);
     rest = rest.substr(colon + 1);
   }
   if (auto q = rest.find('?'); q != std::string_view::npos) {
@@ -92,7 +94,7 @@ Result<URL> ParseURL(std::string_view text) {
                    ":" + std::string(portPart));
     }
     u.port = std::string(portPart);
-    std::transform(u.host.begin(), u.host.end(), u.host.begin(), ::tolower);
+    u.host = ToLowerAscii(u.host);
   }
   u.path = std::string(rest);
   return u;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/ascii.h"
+
 namespace norvik::util {
 
 std::string LowerCase(std::string_view s) {
@@ -13,7 +15,7 @@ std::string LowerCase(std::string_view s) {
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+      out.push_back(platform::AsciiLower(static_cast<char>(c)));
       ++i;
       continue;
     }

@@ -1,50 +1,12 @@
 #include "e2e/harness.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <fstream>
-#include <sstream>
 
+#include "platform/url.h"
 #include "sim/demo.h"
 
 namespace norvik::testing {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& content) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-const platform::jwt::KeyPair& E2E::SharedKey() {
-  static const platform::jwt::KeyPair key = [] {
-    auto k = platform::jwt::KeyPair::Generate();
-    if (!k) std::abort();
-    return *k;
-  }();
-  return key;
-}
-
-void E2E::SetUp() {
-  sim::Options options;
-  options.signingKey = SharedKey();
-  sim_ = std::make_unique<sim::Simulator>(options);
-  ASSERT_TRUE(sim_->Start());
-  char tmpl[] = "/tmp/norvik-e2e-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  home_ = tmpl;
-}
-
-void E2E::TearDown() {
-  if (sim_) sim_->Stop();
-  std::error_code ec;
-  std::filesystem::remove_all(home_, ec);
-}
 
 std::map<std::string, std::string> E2E::BaseEnv() const {
   return {
@@ -95,6 +57,54 @@ void E2E::SignIn(std::chrono::seconds ttl) {
   std::string refresh = sim_->IssueRefreshToken(user);
   WriteTokenFile(R"({"username":"Demo Admin","refresh_token":")" + refresh +
                  R"(","access_token":")" + access + R"(","from_web":true})");
+}
+
+// ---- LoginPortRelay ------------------------------------------------------------
+
+namespace {
+
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+// The port of "http://localhost:<port>/login", or 0.
+int PortOf(const std::string& url) {
+  auto parsed = platform::ParseURL(url);
+  if (!parsed) return 0;
+  int port = 0;
+  const std::string& text = parsed->port;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return ec == std::errc() && end == text.data() + text.size() ? port : 0;
+}
+
+}  // namespace
+
+LoginPortRelay::LoginPortRelay(std::filesystem::path prefix, std::function<void(int)> onPort)
+    : prefix_(std::move(prefix)), onPort_(std::move(onPort)) {
+  thread_ = std::thread([this] {
+    const std::filesystem::path url = prefix_.string() + ".url";
+    const std::filesystem::path go = prefix_.string() + ".go";
+    while (!stop_.load()) {
+      if (std::filesystem::exists(url)) {
+        std::string text = ReadFile(url);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        // Taken away before the browser may go on, so that the next login
+        // of the same test is seen afresh.
+        std::filesystem::remove(url);
+        onPort_(PortOf(text));
+        std::ofstream(go).flush();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+}
+
+LoginPortRelay::~LoginPortRelay() {
+  stop_.store(true);
+  thread_.join();
+}
+
+std::string LoginPortRelay::Wrap(const std::string& browser) const {
+  std::string script = std::string(NORVIK_SOURCE_DIR) + "/tests/e2e/login_port_relay.sh";
+  return "sh " + Quoted(script) + " " + Quoted(prefix_.string()) + " " + browser;
 }
 
 }  // namespace norvik::testing

@@ -1,25 +1,26 @@
-// End-to-end fixture: a simulator in this process on a free loopback port, a
-// fresh home folder, and the real norvik binary run against them.
+// End-to-end fixture: the shared simulator fixture, a fresh home folder, and
+// the real norvik binary run against them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/run_process.h"
-#include "sim/simulator.h"
+#include "support/sim_fixture.h"
+#include "support/temp_dir.h"
 
 namespace norvik::testing {
 
-class E2E : public ::testing::Test {
+class E2E : public SimFixture {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // Runs norvik with the fixture's environment plus `extraEnv` (an empty
   // value removes a variable).
   ProcessResult Run(const std::vector<std::string>& args,
@@ -41,13 +42,31 @@ class E2E : public ::testing::Test {
   // A token file for the demo administrator with a fresh access token.
   void SignIn(std::chrono::seconds ttl = std::chrono::seconds(3600));
 
-  static const platform::jwt::KeyPair& SharedKey();
-
-  std::unique_ptr<sim::Simulator> sim_;
-  std::filesystem::path home_;
+  TempDir homeDir_{"norvik-e2e"};
+  const std::filesystem::path home_ = homeDir_.path();
 };
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& content);
+// Tells the test which port norvik's login server took when it was asked for
+// any free one (NORVIK_LOGIN_PORT=0): the browser command is wrapped so that
+// it first leaves the URL it was given in "<prefix>.url" and waits for
+// "<prefix>.go"; meanwhile a thread of the test reads the URL, hands its port
+// to `onPort` (which tells the simulator where to send the browser) and
+// writes "<prefix>.go".
+class LoginPortRelay {
+ public:
+  LoginPortRelay(std::filesystem::path prefix, std::function<void(int port)> onPort);
+  ~LoginPortRelay();
+  LoginPortRelay(const LoginPortRelay&) = delete;
+  LoginPortRelay& operator=(const LoginPortRelay&) = delete;
+
+  // `browser` (a BROWSER command line) wrapped as described above.
+  std::string Wrap(const std::string& browser) const;
+
+ private:
+  std::filesystem::path prefix_;
+  std::function<void(int)> onPort_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace norvik::testing

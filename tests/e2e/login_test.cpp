@@ -1,21 +1,20 @@
 // The browser login end to end: the real norvik binary, the simulator as
 // service and identity provider, and a browser given as BROWSER (a scripted
 // one that follows redirects, and headless Chromium).
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
-
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "e2e/harness.h"
 #include "sim/demo.h"
+#include "support/sockets.h"
 
 namespace norvik::testing {
 namespace {
@@ -27,59 +26,6 @@ const std::string kOpening =
     "Opening a web browser to complete authentication. Please log in using the browser.";
 const std::string kPressEnter = "You're logged in! Press enter to continue.";
 const std::string kLogIn = "token file not found, or invalid. Please run `norvik auth login`";
-
-// A socket bound to host:port (listening when asked) for as long as it lives.
-class Socket {
- public:
-  Socket(const std::string& host, int port, bool listen) {
-    bool v6 = host.find(':') != std::string::npos;
-    fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_storage addr{};
-    socklen_t len = 0;
-    if (v6) {
-      auto& a = reinterpret_cast<sockaddr_in6&>(addr);
-      a.sin6_family = AF_INET6;
-      a.sin6_port = htons(static_cast<std::uint16_t>(port));
-      ::inet_pton(AF_INET6, host.c_str(), &a.sin6_addr);
-      len = sizeof a;
-    } else {
-      auto& a = reinterpret_cast<sockaddr_in&>(addr);
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(port));
-      ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
-      len = sizeof a;
-    }
-    ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-          (!listen || ::listen(fd_, 4) == 0);
-  }
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  bool ok() const { return ok_; }
-  int port() const {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-  }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
-
-bool HasIPv6Loopback() { return Socket("::1", 0, false).ok(); }
-
-// A port free on 127.0.0.1 and, where there is one, on [::1].
-int FreeLoginPort() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    int port = Socket("127.0.0.1", 0, false).port();
-    if (!HasIPv6Loopback() || Socket("::1", port, false).ok()) return port;
-  }
-  return -1;
-}
 
 std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
@@ -99,17 +45,28 @@ class LoginTest : public E2E {
  protected:
   void SetUp() override {
     E2E::SetUp();
-    port_ = FreeLoginPort();
-    ASSERT_GT(port_, 0);
-    sim_->SetLoginPort(port_);
     browser_ = home_ / "browser";
+    // norvik's login server takes any free port; the relay tells the
+    // simulator which one before the browser goes on.
+    relay_ = std::make_unique<LoginPortRelay>(home_ / "relay", [this](int port) {
+      port_ = port;
+      sim_->SetLoginPort(port);
+    });
+  }
+  void TearDown() override {
+    relay_.reset();
+    E2E::TearDown();
   }
 
+  // The environment of a login whose server takes any free port, with
+  // `browser` as the browser command.
+  std::map<std::string, std::string> AnyPortEnv(const std::string& browser) const {
+    return {{"NORVIK_LOGIN_PORT", "0"}, {"BROWSER", relay_->Wrap(browser)}};
+  }
   // The environment of a login with the scripted browser.
   std::map<std::string, std::string> LoginEnv() const {
     std::string script = std::string(NORVIK_SOURCE_DIR) + "/tests/e2e/fake_browser.sh";
-    return {{"NORVIK_LOGIN_PORT", std::to_string(port_)},
-            {"BROWSER", "sh " + Quoted(script) + " " + Quoted(browser_.string())}};
+    return AnyPortEnv("sh " + Quoted(script) + " " + Quoted(browser_.string()));
   }
   ProcessResult Login(const std::string& input = "\n") {
     return Run({"auth", "login"}, LoginEnv(), input);
@@ -133,8 +90,9 @@ class LoginTest : public E2E {
     return st.st_mode & 0777;
   }
 
-  int port_ = 0;
+  std::atomic<int> port_{0};
   std::filesystem::path browser_;
+  std::unique_ptr<LoginPortRelay> relay_;
 };
 
 TEST_F(LoginTest, LoginWritesTheTokenFileAndLaterCommandsUseIt) {
@@ -228,12 +186,15 @@ TEST_F(LoginTest, RefreshTokenTheProviderRefusesFailsWithTheRefreshError) {
 }
 
 TEST_F(LoginTest, PortTakenOpensNoBrowserAndFails) {
-  Socket holder("127.0.0.1", port_, true);
-  ASSERT_TRUE(holder.ok());
-  auto r = Login();
+  auto holder = ListenOn("127.0.0.1", 0);
+  ASSERT_TRUE(holder);
+  const std::string port = std::to_string(holder->port());
+  auto env = LoginEnv();
+  env["NORVIK_LOGIN_PORT"] = port;
+  auto r = Run({"auth", "login"}, env, "\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "Server failed: listen tcp 127.0.0.1:" + std::to_string(port_) +
-                       ": bind: address already in use\n");
+  EXPECT_EQ(r.out,
+            "Server failed: listen tcp 127.0.0.1:" + port + ": bind: address already in use\n");
   EXPECT_THAT(r.err, HasSubstr("Error: couldn't authenticate"));
   EXPECT_THAT(r.err, Not(HasSubstr(kOpening)));
   EXPECT_FALSE(BrowserOpened());
@@ -242,8 +203,7 @@ TEST_F(LoginTest, PortTakenOpensNoBrowserAndFails) {
 
 TEST_F(LoginTest, BrowserThatCannotBeStartedFailsTheLogin) {
   for (const std::string browser : {"/nonexistent/norvik-test-browser", "false", "sh 'unclosed"}) {
-    auto r = Run({"auth", "login"},
-                 {{"NORVIK_LOGIN_PORT", std::to_string(port_)}, {"BROWSER", browser}});
+    auto r = Run({"auth", "login"}, {{"NORVIK_LOGIN_PORT", "0"}, {"BROWSER", browser}});
     EXPECT_EQ(r.exitCode, 1) << browser;
     EXPECT_THAT(r.err, HasSubstr("Error: couldn't authenticate")) << browser;
     EXPECT_FALSE(std::filesystem::exists(TokenFilePath())) << browser;
@@ -308,8 +268,7 @@ class ChromiumLoginTest : public LoginTest {
 
 TEST_F(ChromiumLoginTest, LoginInARealBrowser) {
   if (std::string why = ChromiumUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  auto r = Run({"auth", "login"},
-               {{"NORVIK_LOGIN_PORT", std::to_string(port_)}, {"BROWSER", ChromiumScript()}}, "\n");
+  auto r = Run({"auth", "login"}, AnyPortEnv(ChromiumScript()), "\n");
   ASSERT_EQ(r.exitCode, 0) << r.err << ReadFile(home_ / "chromium.log");
   EXPECT_THAT(r.err, HasSubstr("Successfully logged in"));
 

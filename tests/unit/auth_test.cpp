@@ -2,14 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "cli/auth/token_store.h"
+#include "cli/commands/root.h"
 #include "cli/config/endpoint.h"
 #include "cli/halvora/call.h"
-#include "platform/config_store.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace norvik::cli::auth {
 namespace {
@@ -18,14 +23,13 @@ using ::testing::HasSubstr;
 
 class TokenFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/norvik-auth-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ / "a" / "b" / "tokens";
-    platform::Config().Set("NORVIK_ACCESS_TOKEN_FILENAME", path_.string());
+  void SetUp() override { UsePath(dir_ / "a" / "b" / "tokens"); }
+  // Points the token file's setting at `path`.
+  void UsePath(const std::filesystem::path& path) {
+    path_ = path;
+    setting_.reset();
+    setting_.emplace("NORVIK_ACCESS_TOKEN_FILENAME", path_.string());
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   mode_t Mode(const std::filesystem::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
@@ -35,8 +39,10 @@ class TokenFileTest : public ::testing::Test {
     std::ifstream in(path_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::filesystem::path dir_;
+  testing::TempDir tmp_{"norvik-auth"};
+  const std::filesystem::path dir_ = tmp_.path();
   std::filesystem::path path_;
+  std::optional<testing::ScopedSetting> setting_;
 };
 
 TEST_F(TokenFileTest, WriteCreatesFoldersAndIsOwnerOnly) {
@@ -85,6 +91,60 @@ TEST_F(TokenFileTest, WriteFailureNamesThePath) {
   auto s = SaveTokenFile({"Ann", "r1", "a1", true});
   ASSERT_FALSE(s);
   EXPECT_THAT(s.error().Message(), HasSubstr(dir_.string()));
+}
+
+// Reading must not wait for a writer of a FIFO or read a device without end:
+// every operation on such a token path fails at once, and leaves it alone.
+TEST_F(TokenFileTest, FIFOInTheFilesPlaceFailsAtOnce) {
+  UsePath(dir_ / "fifo");
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  auto loaded = LoadTokenFile();
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().Message(), "read " + path_.string() + ": not a regular file");
+  auto saved = SaveTokenFile({"Ann", "r1", "a1", true});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Message(), "open " + path_.string() + ": not a regular file");
+  auto emptied = EmptyTokenFile();
+  ASSERT_FALSE(emptied);
+  EXPECT_EQ(emptied.error().Message(), "truncate " + path_.string() + ": not a regular file");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(std::filesystem::is_fifo(path_));
+  // Nothing was left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(TokenFileTest, DeviceInTheFilesPlaceFailsAtOnce) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    UsePath(device);
+    auto loaded = LoadTokenFile();
+    ASSERT_FALSE(loaded) << device;
+    EXPECT_EQ(loaded.error().Message(), std::string("read ") + device + ": not a regular file");
+  }
+  // A device of our own, so that nothing of the system's is at stake if it
+  // were replaced: making one needs the privilege to.
+  UsePath(dir_ / "null");
+  if (::mknod(path_.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+  auto saved = SaveTokenFile({"Ann", "r1", "a1", true});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().Message(), "open " + path_.string() + ": not a regular file");
+  EXPECT_TRUE(std::filesystem::is_character_file(path_));
+  EXPECT_FALSE(EmptyTokenFile());
+}
+
+TEST_F(TokenFileTest, ALinkInTheFilesPlaceIsReplacedNotFollowed) {
+  std::filesystem::create_directories(path_.parent_path());
+  const auto target = dir_ / "elsewhere";
+  std::ofstream(target) << "must stay";
+  std::filesystem::create_symlink(target, path_);
+  ASSERT_TRUE(SaveTokenFile({"Ann", "r1", "a1", true}));
+  EXPECT_FALSE(std::filesystem::is_symlink(path_));
+  EXPECT_EQ(testing::ReadFile(target), "must stay");
+  EXPECT_EQ(LoadTokenFile()->Username, "Ann");
 }
 
 // A mechanism that logs in by writing what it is given, or fails.
@@ -137,6 +197,34 @@ TEST(AuthenticateTest, ExhaustedProcessesNameTheList) {
   EXPECT_EQ(Authenticate({}).error().Message(),
             "authentication mechanism doesn't provide processes for []");
   SetMechanismForTesting(nullptr);
+}
+
+// The API credentials come from the flags, else from their settings (the
+// environment's, or here the store's), each on its own.
+TEST(CreateAuthedRequestTest, APICredentialsFromTheFlagsElseTheSettings) {
+  auto& globals = commands::Globals();
+  const commands::GlobalOptions saved = globals;
+  testing::ScopedSetting token("NORVIK_API_TOKEN", "token-of-setting");
+  testing::ScopedSetting secret("NORVIK_API_SECRET", "secret-of-setting");
+
+  auto fromSettings = CreateAuthedRequest();
+  ASSERT_TRUE(fromSettings) << fromSettings.error().Message();
+  EXPECT_EQ(fromSettings->Header("X-Norvik-API-Token"), "token-of-setting");
+  EXPECT_EQ(fromSettings->Header("X-Norvik-API-Secret"), "secret-of-setting");
+
+  globals.apiToken = "token-of-flag";
+  auto mixed = CreateAuthedRequest();
+  ASSERT_TRUE(mixed) << mixed.error().Message();
+  EXPECT_EQ(mixed->Header("X-Norvik-API-Token"), "token-of-flag");
+  EXPECT_EQ(mixed->Header("X-Norvik-API-Secret"), "secret-of-setting");
+
+  {
+    testing::ScopedSetting noSecret("NORVIK_API_SECRET", "");
+    auto half = CreateAuthedRequest();
+    ASSERT_FALSE(half);
+    EXPECT_EQ(half.error().Message(), "API Token and API Secret must both be provided");
+  }
+  globals = saved;
 }
 
 TEST(ResolveURLTest, JoinsWithTheEndpoint) {

@@ -12,6 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 namespace norvik::platform::browser {
 namespace {
 
@@ -50,28 +53,29 @@ TEST(SplitCommandLineTest, Words) {
 }
 
 TEST(BrowserCommandTest, BROWSERElseXdgOpen) {
-  ::unsetenv("BROWSER");
-  EXPECT_EQ(BrowserCommand().value(), std::vector<std::string>{"xdg-open"});
-  ::setenv("BROWSER", "   ", 1);
-  EXPECT_EQ(BrowserCommand().value(), std::vector<std::string>{"xdg-open"});
-  ::setenv("BROWSER", "sh '/tmp/my script' --flag", 1);
-  EXPECT_EQ(BrowserCommand().value(), (std::vector<std::string>{"sh", "/tmp/my script", "--flag"}));
-  ::setenv("BROWSER", "sh 'unclosed", 1);
+  struct Case {
+    const char* setting;  // "": not given
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"", {"xdg-open"}},
+      {"   ", {"xdg-open"}},
+      {"sh '/tmp/my script' --flag", {"sh", "/tmp/my script", "--flag"}},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedSetting browser("BROWSER", c.setting);
+    auto got = BrowserCommand();
+    ASSERT_TRUE(got) << c.setting;
+    EXPECT_EQ(*got, c.want) << c.setting;
+  }
+  testing::ScopedSetting unclosed("BROWSER", "sh 'unclosed");
   auto bad = BrowserCommand();
   ASSERT_FALSE(bad);
-  EXPECT_THAT(bad.error().Message(), HasSubstr("BROWSER"));
-  ::unsetenv("BROWSER");
+  EXPECT_EQ(bad.error().Message(), "BROWSER: unclosed single quote in the command");
 }
 
 class StartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/norvik-browser-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static Status WaitForEnd(Browser& b) {
     for (int i = 0; i < 2000; ++i) {
       if (auto ended = b.Ended()) return *ended;
@@ -79,14 +83,9 @@ class StartTest : public ::testing::Test {
     }
     return Fail("the command did not end");
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) { return testing::ReadFile(dir_ / name); }
 
-  std::filesystem::path dir_;
+  testing::TempDir dir_{"norvik-browser"};
 };
 
 TEST_F(StartTest, URLIsTheLastArgumentAndNoShellSeesIt) {
@@ -155,9 +154,8 @@ TEST_F(StartTest, FailuresToStartAndToOpen) {
 
 TEST_F(StartTest, OpenUsesBROWSER) {
   std::string out = (dir_ / "opened").string();
-  ::setenv("BROWSER", ("sh -c 'printf %s \"$0\" > " + out + "'").c_str(), 1);
+  testing::ScopedSetting browser("BROWSER", "sh -c 'printf %s \"$0\" > " + out + "'");
   auto b = Open("http://localhost:1/login");
-  ::unsetenv("BROWSER");
   ASSERT_TRUE(b) << b.error().Message();
   ASSERT_TRUE(WaitForEnd(**b));
   EXPECT_EQ(Read("opened"), "http://localhost:1/login");

@@ -1,7 +1,6 @@
 #include "platform/config_store.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,34 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 namespace norvik::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
+// The shared temporary folder, with paths as texts and a writer of files.
+class TempDir : public testing::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "norvik-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
+  TempDir() : testing::TempDir("norvik-config") {}
   std::string Write(const std::string& name, const std::string& text) const {
-    std::string file = (path_ / name).string();
+    std::string file = (*this / name).string();
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
+  std::string path() const { return testing::TempDir::path().string(); }
 };
 
 // The store of one test: reads only the directory given and a fixed
@@ -398,12 +387,56 @@ TEST(ConfigStoreTest, DefaultsAndOverrides) {
 }
 
 TEST(ConfigStoreTest, ProcessStoreReadsTheRealEnvironment) {
-  ::setenv("NORVIK_CONFIG_STORE_TEST", "from-env", 1);
   Config().AutomaticEnv();
-  EXPECT_EQ(Config().GetString("norvik_config_store_test"), "from-env");
-  ::setenv("NORVIK_CONFIG_STORE_TEST", "", 1);
+  {
+    testing::ScopedEnv env("NORVIK_CONFIG_STORE_TEST", "from-env");
+    EXPECT_EQ(Config().GetString("norvik_config_store_test"), "from-env");
+    EXPECT_EQ(Config().GetEnvSetting("norvik_config_store_test"), "from-env");
+  }
+  testing::ScopedEnv empty("NORVIK_CONFIG_STORE_TEST", "");
   EXPECT_FALSE(Config().IsSet("norvik_config_store_test"));
-  ::unsetenv("NORVIK_CONFIG_STORE_TEST");
+  EXPECT_EQ(Config().GetEnvSetting("NORVIK_CONFIG_STORE_TEST"), "");
+}
+
+// The settings that only the environment gives: a value set in code, else the
+// environment (whether or not the file's keys are looked up there), else the
+// default; never the configuration file.
+TEST(ConfigStoreTest, EnvSettingsSkipTheFile) {
+  TempDir dir;
+  dir.Write("halvora.yaml", "BROWSER: from-file\nNORVIK_AUTH_URL: https://file.example\n");
+  ConfigStore store;
+  store.SetEnvLookup(EnvFromMap({{"NORVIK_AUTH_URL", "https://env.example"}, {"BROWSER", ""}}));
+  store.SetConfigFile(dir.path() + "/halvora.yaml");
+  ASSERT_TRUE(store.ReadInConfig());
+  EXPECT_EQ(store.GetString("BROWSER"), "from-file");
+
+  EXPECT_EQ(store.GetEnvSetting("BROWSER"), "");
+  EXPECT_EQ(store.GetEnvSetting("NORVIK_AUTH_URL"), "https://env.example");
+  EXPECT_EQ(store.GetEnvSetting("norvik_auth_url"), "https://env.example");
+  store.SetDefault("BROWSER", "default-browser");
+  EXPECT_EQ(store.GetEnvSetting("BROWSER"), "default-browser");
+
+  // A value set in code wins, an empty one too, until it is taken away.
+  store.Set("NORVIK_AUTH_URL", "https://set.example");
+  EXPECT_EQ(store.GetEnvSetting("NORVIK_AUTH_URL"), "https://set.example");
+  EXPECT_EQ(store.Override("norvik_auth_url"), ConfigValue("https://set.example"));
+  store.Set("NORVIK_AUTH_URL", "");
+  EXPECT_EQ(store.GetEnvSetting("NORVIK_AUTH_URL"), "");
+  store.Unset("Norvik_Auth_URL");
+  EXPECT_FALSE(store.Override("NORVIK_AUTH_URL"));
+  EXPECT_EQ(store.GetEnvSetting("NORVIK_AUTH_URL"), "https://env.example");
+}
+
+TEST(ConfigStoreTest, ScopedSettingPutsBackWhatWasThere) {
+  {
+    testing::ScopedSetting outer("NORVIK_SCOPED_TEST", "outer");
+    {
+      testing::ScopedSetting inner("norvik_scoped_test", "inner");
+      EXPECT_EQ(Config().GetEnvSetting("NORVIK_SCOPED_TEST"), "inner");
+    }
+    EXPECT_EQ(Config().GetEnvSetting("NORVIK_SCOPED_TEST"), "outer");
+  }
+  EXPECT_FALSE(Config().Override("NORVIK_SCOPED_TEST"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "platform/record.h"
 #include "sim/simulator.h"
-#include "unit/sim_test_client.h"
+#include "support/sim_test_client.h"
 
 namespace norvik::sim {
 namespace {

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_env.h"
+
 namespace norvik::platform::http {
 namespace {
 
@@ -964,10 +966,12 @@ TEST(HttpTest, HttpsTrustFromTheEnvironment) {
   };
   for (const EnvCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ::setenv(c.name, c.value.c_str(), 1);
-    Client client;
-    Result<Response> res = client.Do(Get(server.Url("/hello")));
-    ::unsetenv(c.name);
+    Result<Response> res = [&] {
+      // The TLS library reads these itself: only the environment can say them.
+      norvik::testing::ScopedEnv env(c.name, c.value);
+      Client client;
+      return client.Do(Get(server.Url("/hello")));
+    }();
     ASSERT_TRUE(res) << res.error().Message();
     EXPECT_EQ(res->body, "secure");
   }

@@ -1,24 +1,21 @@
 #include "cli/auth/login.h"
 
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
+#include <charconv>
 #include <sstream>
 #include <thread>
 
 #include "cli/auth/auth.h"
 #include "cli/auth/token_store.h"
 #include "cli/auth/web.h"
-#include "cli/config/endpoint.h"
 #include "cli/prompt/prompt.h"
-#include "platform/config_store.h"
 #include "platform/url.h"
-#include "sim/simulator.h"
-#include "unit/sim_test_client.h"
-#include "unit/web_test_support.h"
+#include "support/scoped_env.h"
+#include "support/sim_fixture.h"
+#include "support/sim_test_client.h"
+#include "support/sockets.h"
 
 namespace norvik::cli::auth {
 namespace {
@@ -39,7 +36,7 @@ class FollowingBrowser : public platform::browser::Browser {
         status = static_cast<int>(got.status);
         visited_.push_back(url);
         if (status < 300 || status > 399) break;
-        std::string next = webtest::LocationOf(got.headers);
+        std::string next = testing::LocationOf(got.headers);
         if (next.starts_with("/")) {
           auto current = platform::ParseURL(url);
           next = current->scheme + "://" + current->Authority() + next;
@@ -77,45 +74,53 @@ class EndedBrowser : public platform::browser::Browser {
   Status outcome_;
 };
 
-class BrowserLoginTest : public ::testing::Test {
+// The port of "http://localhost:<port>/login", or 0.
+int PortOf(const std::string& url) {
+  auto parsed = platform::ParseURL(url);
+  if (!parsed || parsed->scheme != "http" || parsed->host != "localhost" ||
+      parsed->path != "/login") {
+    return 0;
+  }
+  int port = 0;
+  const std::string& text = parsed->port;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return ec == std::errc() && end == text.data() + text.size() ? port : 0;
+}
+
+// The login server takes any free port; the browser opener learns it from the
+// URL it is given and tells the simulator, as the service would know it.
+class BrowserLoginTest : public testing::ClientFixture {
  protected:
   void SetUp() override {
-    sim::Options options;
-    options.signingKey = webtest::SharedSigningKey();
-    sim_ = std::make_unique<sim::Simulator>(options);
-    ASSERT_TRUE(sim_->Start());
-    port_ = webtest::FreeLoopbackPort();
-    ASSERT_GT(port_, 0);
-    sim_->SetLoginPort(port_);
-    ::setenv("NORVIK_LOGIN_PORT", std::to_string(port_).c_str(), 1);
-    ::setenv("NORVIK_AUTH_URL", sim_->AuthURL().c_str(), 1);
-    config::SetEndpointForTesting(sim_->Endpoint());
-    char tmpl[] = "/tmp/norvik-login-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    platform::Config().Set("NORVIK_ACCESS_TOKEN_FILENAME", (dir_ / "tokens").string());
+    ClientFixture::SetUp();
+    if (HasFatalFailure()) return;
+    anyPort_.emplace("NORVIK_LOGIN_PORT", "0");
   }
   void TearDown() override {
     prompt::Terminal::UseStandardStreams();
-    ::unsetenv("NORVIK_LOGIN_PORT");
-    ::unsetenv("NORVIK_AUTH_URL");
-    sim_->Stop();
-    std::filesystem::remove_all(dir_);
+    anyPort_.reset();
+    ClientFixture::TearDown();
+  }
+
+  // Notes the URL and the port of the login page the browser is sent to.
+  void Opened(const std::string& url) {
+    openedURL_ = url;
+    port_ = PortOf(url);
+    sim_->SetLoginPort(port_);
   }
 
   // Opens a FollowingBrowser and keeps a pointer to it.
   BrowserOpener Following() {
     return [this](const std::string& url) -> Result<std::unique_ptr<platform::browser::Browser>> {
-      openedURL_ = url;
+      Opened(url);
       auto b = std::make_unique<FollowingBrowser>(url);
       browser_ = b.get();
       return std::unique_ptr<platform::browser::Browser>(std::move(b));
     };
   }
 
-  std::unique_ptr<sim::Simulator> sim_;
+  std::optional<testing::ScopedSetting> anyPort_;
   int port_ = 0;
-  std::filesystem::path dir_;
   std::string openedURL_;
   FollowingBrowser* browser_ = nullptr;
 };
@@ -127,6 +132,7 @@ TEST_F(BrowserLoginTest, LogsInThroughTheBrowserAndWaitsForEnter) {
 
   Status s = BrowserLogin(Following());
   ASSERT_TRUE(s) << s.error().Message();
+  ASSERT_GT(port_, 0) << openedURL_;
   EXPECT_EQ(openedURL_, "http://localhost:" + std::to_string(port_) + "/login");
   ASSERT_NE(browser_, nullptr);
   auto tokens = LoadTokenFile();
@@ -151,17 +157,19 @@ TEST_F(BrowserLoginTest, InputThatEndsBeforeEnterFailsAfterStoringTheTokens) {
 
 TEST_F(BrowserLoginTest, BrowserThatCannotStartOrFailsEndsTheWait) {
   int opened = 0;
-  Status notStarted =
-      BrowserLogin([&](const std::string&) -> Result<std::unique_ptr<platform::browser::Browser>> {
+  Status notStarted = BrowserLogin(
+      [&](const std::string& url) -> Result<std::unique_ptr<platform::browser::Browser>> {
         ++opened;
+        Opened(url);
         return Fail("exec: \"nobrowser\": no such file or directory");
       });
   ASSERT_FALSE(notStarted);
   EXPECT_THAT(notStarted.error().Message(), HasSubstr("nobrowser"));
 
-  Status failed =
-      BrowserLogin([&](const std::string&) -> Result<std::unique_ptr<platform::browser::Browser>> {
+  Status failed = BrowserLogin(
+      [&](const std::string& url) -> Result<std::unique_ptr<platform::browser::Browser>> {
         ++opened;
+        Opened(url);
         return std::unique_ptr<platform::browser::Browser>(
             std::make_unique<EndedBrowser>(Fail("xdg-open: exit status 3")));
       });
@@ -171,12 +179,15 @@ TEST_F(BrowserLoginTest, BrowserThatCannotStartOrFailsEndsTheWait) {
   EXPECT_FALSE(LoadTokenFile());
 
   // The server of a failed login is gone: the port is free again.
-  EXPECT_TRUE(webtest::ListenOn("127.0.0.1", port_));
+  ASSERT_GT(port_, 0);
+  EXPECT_TRUE(testing::ListenOn("127.0.0.1", port_));
 }
 
 TEST_F(BrowserLoginTest, PortTakenOpensNoBrowser) {
-  auto holder = webtest::ListenOn("127.0.0.1", port_);
+  auto holder = testing::ListenOn("127.0.0.1", 0);
   ASSERT_TRUE(holder);
+  std::optional<testing::ScopedSetting> taken;
+  taken.emplace("NORVIK_LOGIN_PORT", std::to_string(holder->port()));
   bool opened = false;
   Status s =
       BrowserLogin([&](const std::string&) -> Result<std::unique_ptr<platform::browser::Browser>> {
@@ -187,7 +198,7 @@ TEST_F(BrowserLoginTest, PortTakenOpensNoBrowser) {
   EXPECT_THAT(s.error().Message(), HasSubstr("address already in use"));
   EXPECT_FALSE(opened);
 
-  ::setenv("NORVIK_LOGIN_PORT", "not-a-port", 1);
+  taken.emplace("NORVIK_LOGIN_PORT", "not-a-port");
   Status bad =
       BrowserLogin([&](const std::string&) -> Result<std::unique_ptr<platform::browser::Browser>> {
         opened = true;

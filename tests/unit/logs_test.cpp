@@ -5,26 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "cmd/groups.h"
+#include "platform/file.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace norvik::cmd::gateway {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Slurp(const fs::path& path) { return testing::ReadFile(path); }
 
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
@@ -36,21 +32,16 @@ std::set<std::string> Entries(const fs::path& dir) {
 class FileWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/norvik-logs-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     fs::create_directory(root_ / "work");
-    dirFd_ = ::open((root_ / "work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(dirFd_, 0);
-  }
-  void TearDown() override {
-    if (dirFd_ >= 0) ::close(dirFd_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    dir_.Reset(::open((root_ / "work").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(dir_.valid());
+    dirFd_ = dir_.get();
   }
   fs::path Work() const { return root_ / "work"; }
 
-  fs::path root_;
+  testing::TempDir tmp_{"norvik-logs"};
+  const fs::path root_ = tmp_.path();
+  platform::FileDescriptor dir_;
   int dirFd_ = -1;
 };
 
@@ -205,23 +196,18 @@ TEST(LogsTest, FileNameHasTheSerialAndTheUTCTime) {
 
 TEST(LogsTest, PollIntervalIsOneSecondUnlessSetToAValidNumber) {
   struct Case {
-    const char* value;  // nullptr: unset
+    const char* value;  // "": not given
     long long ms;
   };
   const Case cases[] = {
-      {nullptr, 1000}, {"", 1000},   {"0", 0},       {"25", 25},    {"60000", 60000},
-      {"60001", 1000}, {"-1", 1000}, {"10ms", 1000}, {"abc", 1000}, {" 5", 1000},
+      {"", 1000},   {"0", 0},       {"25", 25},    {"60000", 60000}, {"60001", 1000},
+      {"-1", 1000}, {"10ms", 1000}, {"abc", 1000}, {" 5", 1000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value == nullptr) {
-      ::unsetenv("NORVIK_LOG_POLL_INTERVAL_MS");
-    } else {
-      ::setenv("NORVIK_LOG_POLL_INTERVAL_MS", c.value, 1);
-    }
+    SCOPED_TRACE(c.value);
+    testing::ScopedSetting interval("NORVIK_LOG_POLL_INTERVAL_MS", c.value);
     EXPECT_EQ(LogPollInterval().count(), c.ms);
   }
-  ::unsetenv("NORVIK_LOG_POLL_INTERVAL_MS");
 }
 
 TEST(LogsTest, CommandIsRegisteredInTheGatewayGroup) {

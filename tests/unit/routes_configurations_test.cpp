@@ -7,7 +7,8 @@
 #include "platform/jwt.h"
 #include "sim/demo.h"
 #include "sim/simulator.h"
-#include "unit/sim_test_client.h"
+#include "support/sim_fixture.h"
+#include "support/sim_test_client.h"
 
 namespace norvik::sim {
 namespace {
@@ -19,18 +20,11 @@ using testing::FetchOptions;
 
 constexpr const char* kOtherOrgID = "0b7e8f1c-2a3d-4c5e-9f60-718293a4b5c6";
 
-const platform::jwt::KeyPair& SharedKey() {
-  static const platform::jwt::KeyPair key = *platform::jwt::KeyPair::Generate();
-  return key;
-}
-
-class ConfigurationRoutesTest : public ::testing::Test {
+class ConfigurationRoutesTest : public norvik::testing::SimFixture {
  protected:
   void SetUp() override {
-    Options options;
-    options.signingKey = SharedKey();
-    sim_ = std::make_unique<Simulator>(options);
-    ASSERT_TRUE(sim_->Start().has_value());
+    SimFixture::SetUp();
+    if (HasFatalFailure()) return;
     sim_->AddAPIKey("member-token", "member-secret",
                     Identity{"", std::string(demo::kOrganizationID), "member", {}});
     sim_->AddOrganization(Organization{kOtherOrgID, "Other Org"});
@@ -56,8 +50,6 @@ class ConfigurationRoutesTest : public ::testing::Test {
     return json::parse(f.body, nullptr, false);
   }
   static json Body(const Fetched& f) { return json::parse(f.body, nullptr, false); }
-
-  std::unique_ptr<Simulator> sim_;
 };
 
 TEST_F(ConfigurationRoutesTest, RefusesInvalidDocumentsWithJSONErrors) {

@@ -20,7 +20,9 @@
 #include "sim/router.h"
 #include "sim/routes_whoami.h"
 #include "sim/tls.h"
-#include "unit/sim_test_client.h"
+#include "support/scoped_env.h"
+#include "support/sim_fixture.h"
+#include "support/sim_test_client.h"
 #include "version/version.h"
 
 namespace norvik::sim {
@@ -39,11 +41,7 @@ constexpr const char* kMemberEmail = "member@demo-org.example";
 constexpr const char* kOtherOrgID = "0b7e8f1c-2a3d-4c5e-9f60-718293a4b5c6";
 constexpr const char* kOtherEmail = "ops@other.example";
 
-// RSA key generation is slow; all simulators of these tests share one key.
-const platform::jwt::KeyPair& SharedKey() {
-  static const platform::jwt::KeyPair key = *platform::jwt::KeyPair::Generate();
-  return key;
-}
+using norvik::testing::SharedSigningKey;
 
 json ParseJSON(const std::string& text) { return json::parse(text, nullptr, false); }
 
@@ -59,13 +57,11 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-class SimulatorTest : public ::testing::Test {
+class SimulatorTest : public norvik::testing::SimFixture {
  protected:
   void SetUp() override {
-    Options options;
-    options.signingKey = SharedKey();
-    sim_ = std::make_unique<Simulator>(options);
-    ASSERT_TRUE(sim_->Start().has_value());
+    SimFixture::SetUp();
+    if (HasFatalFailure()) return;
     // A second user of the demo organization, without the admin role, and a
     // user of another organization.
     sim_->AddUser(User{kMemberEmail,
@@ -107,8 +103,6 @@ class SimulatorTest : public ::testing::Test {
     EXPECT_TRUE(set.has_value());
     return set.value_or(platform::jwt::KeySet());
   }
-
-  std::unique_ptr<Simulator> sim_;
 };
 
 TEST_F(SimulatorTest, URLsNameTheLoopbackPort) {
@@ -127,7 +121,8 @@ TEST_F(SimulatorTest, ChecksCredentialsOnServiceRoutes) {
                        {"sub", demo::kAdminEmail},
                        {"aud", version::APIAudience()},
                        {"exp", std::time(nullptr) + 600}};
-  std::string forged = *platform::jwt::SignRS256(forgedClaims, forger.WithKid(SharedKey().kid()));
+  std::string forged =
+      *platform::jwt::SignRS256(forgedClaims, forger.WithKid(SharedSigningKey().kid()));
   std::string admin = sim_->IssueAccessToken(std::string(demo::kAdminEmail), seconds(600));
   std::string expired = sim_->IssueAccessToken(std::string(demo::kAdminEmail), seconds(-60));
   std::string stranger = sim_->IssueAccessToken("nobody@nowhere.example", seconds(600));
@@ -281,7 +276,7 @@ TEST_F(SimulatorTest, PublishesDiscoveryAndKeys) {
   auto set = platform::jwt::KeySet::Parse(jwks.body);
   ASSERT_TRUE(set.has_value());
   ASSERT_EQ(set->keys().size(), 1u);
-  EXPECT_EQ(set->keys()[0].kid, SharedKey().kid());
+  EXPECT_EQ(set->keys()[0].kid, SharedSigningKey().kid());
   // No private member of the key is published.
   for (const char* member : {"d", "p", "q", "dp", "dq", "qi"}) {
     EXPECT_FALSE(ParseJSON(jwks.body)["keys"][0].contains(member)) << member;
@@ -772,7 +767,7 @@ TEST_F(SimulatorTest, UnknownRouteIsAJSONNotFound) {
 
 TEST(SimulatorPortTest, FixedPortAndAPortInUse) {
   Options options;
-  options.signingKey = SharedKey();
+  options.signingKey = SharedSigningKey();
   Simulator first(options);
   ASSERT_TRUE(first.Start().has_value());
   EXPECT_FALSE(first.Start().has_value());  // already running
@@ -792,7 +787,7 @@ TEST(SimulatorPortTest, FixedPortAndAPortInUse) {
 
 TEST(SimulatorDemoTest, WithoutDemoThereIsNoAccount) {
   Options options;
-  options.signingKey = SharedKey();
+  options.signingKey = SharedSigningKey();
   options.demo = false;
   Simulator sim(options);
   ASSERT_TRUE(sim.Start().has_value());
@@ -813,7 +808,7 @@ class SimulatorTLSTest : public ::testing::Test {
  protected:
   static Options TLSOptions() {
     Options options;
-    options.signingKey = SharedKey();
+    options.signingKey = SharedSigningKey();
     options.tls = true;
     return options;
   }
@@ -982,12 +977,14 @@ TEST(SimulatorCommandTest, ParsesTheCommandLine) {
 
 TEST(SimulatorCommandTest, StartupLinesNeverShowASecretFromTheEnvironment) {
   Options options;
-  options.signingKey = SharedKey();
+  options.signingKey = SharedSigningKey();
   Simulator sim(options);
   ASSERT_TRUE(sim.Start().has_value());
 
-  ::unsetenv("HALVORA_SIM_API_TOKEN");
-  ::unsetenv("HALVORA_SIM_API_SECRET");
+  std::optional<norvik::testing::ScopedEnv> token;
+  std::optional<norvik::testing::ScopedEnv> secret;
+  token.emplace("HALVORA_SIM_API_TOKEN", std::nullopt);
+  secret.emplace("HALVORA_SIM_API_SECRET", std::nullopt);
   auto cmd = ParseCommandLine({"--demo"});
   ASSERT_TRUE(cmd.has_value());
   EXPECT_EQ(StartupLines(sim, *cmd), "ENDPOINT=" + sim.Endpoint() +
@@ -995,11 +992,11 @@ TEST(SimulatorCommandTest, StartupLinesNeverShowASecretFromTheEnvironment) {
                                          "\nNORVIK_API_TOKEN=demo-api-token\nNORVIK_API_SECRET=" +
                                          std::string(demo::kAPISecret) + "\n");
 
-  ::setenv("HALVORA_SIM_API_TOKEN", "tok-from-env", 1);
-  ::setenv("HALVORA_SIM_API_SECRET", "hunter2-from-env", 1);
+  token.emplace("HALVORA_SIM_API_TOKEN", "tok-from-env");
+  secret.emplace("HALVORA_SIM_API_SECRET", "hunter2-from-env");
   cmd = ParseCommandLine({"--demo"});
-  ::unsetenv("HALVORA_SIM_API_TOKEN");
-  ::unsetenv("HALVORA_SIM_API_SECRET");
+  token.reset();
+  secret.reset();
   ASSERT_TRUE(cmd.has_value());
   EXPECT_EQ(cmd->options.demoAPIToken, "tok-from-env");
   EXPECT_EQ(cmd->options.demoAPISecret, "hunter2-from-env");

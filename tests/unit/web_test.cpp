@@ -22,8 +22,10 @@
 #include "platform/url.h"
 #include "sim/router.h"
 #include "sim/simulator.h"
-#include "unit/sim_test_client.h"
-#include "unit/web_test_support.h"
+#include "support/scoped_env.h"
+#include "support/sim_fixture.h"
+#include "support/sim_test_client.h"
+#include "support/sockets.h"
 #include "version/version.h"
 
 namespace norvik::cli::auth {
@@ -37,31 +39,26 @@ using ::testing::StartsWith;
 // The refusal text that every rejected /callback gets.
 const std::string kInvalidState = "Invalid state parameter\n";
 
-class WebTest : public ::testing::Test {
+// The handlers, called directly: the simulator sends the browser on to a
+// login port that nothing needs to hold.
+class WebTest : public testing::ClientFixture {
  protected:
   void SetUp() override {
-    sim::Options options;
-    options.signingKey = webtest::SharedSigningKey();
-    sim_ = std::make_unique<sim::Simulator>(options);
-    ASSERT_TRUE(sim_->Start());
-    port_ = webtest::FreeLoopbackPort();
-    ASSERT_GT(port_, 0);
-    sim_->SetLoginPort(port_);
-    ::setenv("NORVIK_AUTH_URL", sim_->AuthURL().c_str(), 1);
-    config::SetEndpointForTesting(sim_->Endpoint());
-    char tmpl[] = "/tmp/norvik-web-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    tokenFile_ = dir_ / ".norvik" / "Halvora.RefreshToken";
-    platform::Config().Set("NORVIK_ACCESS_TOKEN_FILENAME", tokenFile_.string());
-    quit_ = std::make_shared<QuitSignal>();
-    web_ = std::make_unique<Web>(port_, quit_);
+    ClientFixture::SetUp();
+    if (HasFatalFailure()) return;
+    UseWeb(kDefaultLoginPort);
   }
   void TearDown() override {
     web_.reset();
-    sim_->Stop();
-    ::unsetenv("NORVIK_AUTH_URL");
-    std::filesystem::remove_all(dir_);
+    ClientFixture::TearDown();
+  }
+
+  // A new server object on `port`; the simulator sends the browser there.
+  void UseWeb(int port) {
+    port_ = port;
+    sim_->SetLoginPort(port);
+    quit_ = std::make_shared<QuitSignal>();
+    web_ = std::make_unique<Web>(port, quit_);
   }
 
   WebAnswer Get(const std::string& path, std::vector<std::pair<std::string, std::string>> q = {}) {
@@ -80,7 +77,7 @@ class WebTest : public ::testing::Test {
     for (int hop = 0; hop < 2; ++hop) {
       auto got = Fetch(location);
       EXPECT_EQ(got.status, 302) << location << ": " << got.body;
-      location = webtest::LocationOf(got.headers);
+      location = testing::LocationOf(got.headers);
     }
     auto url = platform::ParseURL(location);
     EXPECT_TRUE(url);
@@ -100,10 +97,7 @@ class WebTest : public ::testing::Test {
 
   bool QuitRaised() { return quit_->WaitFor(std::chrono::milliseconds(0)).has_value(); }
 
-  std::unique_ptr<sim::Simulator> sim_;
   int port_ = 0;
-  std::filesystem::path dir_;
-  std::filesystem::path tokenFile_;
   std::shared_ptr<QuitSignal> quit_;
   std::unique_ptr<Web> web_;
 };
@@ -304,7 +298,6 @@ TEST_F(WebTest, IDTokenThatFailsVerificationIsRefused) {
 
 TEST_F(WebTest, TokenFileThatCannotBeWrittenFailsTheLogin) {
   // A file where the token file's folder should be.
-  std::filesystem::create_directories(dir_);
   std::ofstream(dir_ / ".norvik") << "not a folder";
   ASSERT_EQ(LoginToCallback().status, 303);
   WebAnswer a = Get("/kthxbye");
@@ -325,14 +318,14 @@ TEST_F(WebTest, LogoutRedirectsToTheProvidersLogoutPage) {
   // The provider accepts it and sends the browser back to the login page.
   auto got = Fetch(a.Header("Location"));
   EXPECT_EQ(got.status, 302);
-  EXPECT_EQ(webtest::LocationOf(got.headers), loginPage);
+  EXPECT_EQ(testing::LocationOf(got.headers), loginPage);
 
-  ::setenv("NORVIK_AUTH_URL", "http://idp.example.com", 1);
+  testing::ScopedSetting plainHTTP("NORVIK_AUTH_URL", "http://idp.example.com");
   EXPECT_EQ(Get("/logout").status, 500);
 }
 
 TEST_F(WebTest, ProviderThatCannotBeFoundIs500) {
-  ::setenv("NORVIK_AUTH_URL", "http://127.0.0.1:1/idp", 1);
+  testing::ScopedSetting nowhere("NORVIK_AUTH_URL", "http://127.0.0.1:1/idp");
   WebAnswer a = Get("/login");
   EXPECT_EQ(a.status, 500);
   EXPECT_FALSE(a.body.empty());
@@ -363,42 +356,39 @@ TEST_F(WebTest, RouterAnswersGETOnly) {
   EXPECT_FALSE(QuitRaised());
 }
 
-TEST(LoginPortTest, ReadsNORVIK_LOGIN_PORT) {
+TEST(LoginPortTest, ReadsTheSettingNORVIK_LOGIN_PORT) {
   struct Case {
-    const char* value;  // nullptr: unset
-    int want;           // 0: an error
+    const char* value;  // "": not given
+    int want;           // -1: an error
   };
   const Case cases[] = {
-      {nullptr, 6969},
       {"", 6969},
       {"7001", 7001},
       {"1", 1},
       {"65535", 65535},
+      // Any free port.
       {"0", 0},
-      {"65536", 0},
-      {"-1", 0},
-      {"+80", 0},
-      {"80x", 0},
-      {" 80", 0},
-      {"0x50", 0},
-      {"99999999999999999999", 0},
+      {"65536", -1},
+      {"-1", -1},
+      {"+80", -1},
+      {"80x", -1},
+      {" 80", -1},
+      {"0x50", -1},
+      {"99999999999999999999", -1},
   };
   for (const auto& c : cases) {
-    if (c.value == nullptr) {
-      ::unsetenv("NORVIK_LOGIN_PORT");
-    } else {
-      ::setenv("NORVIK_LOGIN_PORT", c.value, 1);
-    }
+    SCOPED_TRACE(c.value);
+    testing::ScopedSetting setting("NORVIK_LOGIN_PORT", c.value);
     auto got = LoginPort();
-    if (c.want == 0) {
-      ASSERT_FALSE(got) << c.value;
-      EXPECT_THAT(got.error().Message(), HasSubstr("NORVIK_LOGIN_PORT")) << c.value;
+    if (c.want < 0) {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().Message(), "invalid NORVIK_LOGIN_PORT \"" + std::string(c.value) +
+                                           "\": not a port number from 1 to 65535");
     } else {
-      ASSERT_TRUE(got) << (c.value ? c.value : "unset");
+      ASSERT_TRUE(got) << got.error().Message();
       EXPECT_EQ(*got, c.want);
     }
   }
-  ::unsetenv("NORVIK_LOGIN_PORT");
 }
 
 TEST(QuitSignalTest, FirstOutcomeWins) {
@@ -412,11 +402,23 @@ TEST(QuitSignalTest, FirstOutcomeWins) {
   EXPECT_EQ(outcome->error().Message(), "first");
 }
 
-// The server over real sockets.
-class WebServerTest : public WebTest {};
+// The server over real sockets, on a port the system chose.
+class WebServerTest : public WebTest {
+ protected:
+  // Serves on any free port and sends the simulator's browser there.
+  void Serve() {
+    UseWeb(0);
+    ASSERT_TRUE(web_->Run());
+    port_ = web_->port();
+    ASSERT_GT(port_, 0);
+    sim_->SetLoginPort(port_);
+  }
+};
 
 TEST_F(WebServerTest, ServesOnLoopbackOnly) {
-  ASSERT_TRUE(web_->Run());
+  Serve();
+  EXPECT_EQ(web_->address(), "localhost:" + std::to_string(port_));
+  EXPECT_EQ(web_->LoginURL(), "http://localhost:" + std::to_string(port_) + "/login");
   std::string base = "http://127.0.0.1:" + std::to_string(port_);
   auto missing = Fetch(base + "/nothing");
   EXPECT_EQ(missing.status, 404);
@@ -428,20 +430,21 @@ TEST_F(WebServerTest, ServesOnLoopbackOnly) {
   auto login = Fetch("http://localhost:" + std::to_string(port_) + "/login");
   EXPECT_EQ(login.status, 307);
   EXPECT_THAT(login.headers, HasSubstr("Cache-Control: no-store"));
-  if (webtest::HasIPv6Loopback()) {
+  if (testing::HasIPv6Loopback()) {
     EXPECT_EQ(Fetch("http://[::1]:" + std::to_string(port_) + "/nothing").status, 404);
   }
 
   // Every listening socket of the port is bound to a loopback address.
-  for (const auto& addr : webtest::ListeningAddresses(port_)) {
+  for (const auto& addr : testing::ListeningAddresses(port_)) {
     EXPECT_TRUE(platform::IsLoopbackHost(addr)) << addr;
   }
-  EXPECT_FALSE(webtest::ListeningAddresses(port_).empty());
+  EXPECT_EQ(testing::ListeningAddresses(port_).size(), testing::HasIPv6Loopback() ? 2u : 1u);
 }
 
 TEST_F(WebServerTest, PortTakenIsAnErrorBeforeAnythingIsServed) {
-  auto holder = webtest::ListenOn("127.0.0.1", port_);
+  auto holder = testing::ListenOn("127.0.0.1", 0);
   ASSERT_TRUE(holder);
+  UseWeb(holder->port());
   Status s = web_->Run();
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().Message(),
@@ -449,21 +452,22 @@ TEST_F(WebServerTest, PortTakenIsAnErrorBeforeAnythingIsServed) {
 }
 
 TEST_F(WebServerTest, PortTakenOnIPv6LoopbackIsAnErrorToo) {
-  if (!webtest::HasIPv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback";
-  auto holder = webtest::ListenOn("::1", port_);
+  if (!testing::HasIPv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback";
+  auto holder = testing::ListenOn("::1", 0);
   ASSERT_TRUE(holder);
+  UseWeb(holder->port());
   Status s = web_->Run();
   ASSERT_FALSE(s);
   EXPECT_THAT(s.error().Message(), HasSubstr("[::1]:" + std::to_string(port_)));
   // What was bound before the failure was let go again.
-  EXPECT_TRUE(webtest::ListenOn("127.0.0.1", port_));
+  EXPECT_TRUE(testing::ListenOn("127.0.0.1", port_));
 }
 
 TEST_F(WebServerTest, RequestWhoseHeadersNeverEndIsRefused) {
-  ASSERT_TRUE(web_->Run());
+  Serve();
   // The server gives up on the headers after its limit and says so; without
   // the limit the read would wait for its own 20-second guard and fail.
-  auto reply = webtest::SendAndWaitForTheServer(port_, "GET /login HTTP/1.1\r\nHost: x\r\n", 20);
+  auto reply = testing::SendAndWaitForTheServer(port_, "GET /login HTTP/1.1\r\nHost: x\r\n", 20);
   ASSERT_TRUE(reply.ended);
   EXPECT_THAT(reply.bytes, StartsWith("HTTP/1.1 400"));
   EXPECT_FALSE(QuitRaised());

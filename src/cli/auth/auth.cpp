@@ -7,6 +7,7 @@
 #include "cli/auth/authenticator.h"
 #include "cli/commands/root.h"
 #include "cli/output/errors.h"
+#include "platform/config_store.h"
 #include "platform/jwt.h"
 #include "platform/log.h"
 #include "platform/url.h"
@@ -26,10 +27,11 @@ AuthorizationMechanism*& MechanismSlot() {
   return current;
 }
 
+// A flag's value, else the setting of that name: the environment's, unless a
+// test has given the configuration store another.
 std::string FromEnvIfEmpty(const std::string& value, const char* name) {
   if (!value.empty()) return value;
-  const char* env = std::getenv(name);
-  return env != nullptr ? env : "";
+  return platform::Config().GetEnvSetting(name);
 }
 
 // True when the access token can be sent as it is: it reads as a JWT whose

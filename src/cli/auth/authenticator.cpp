@@ -1,9 +1,9 @@
 #include "cli/auth/authenticator.h"
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "cli/config/endpoint.h"
+#include "platform/config_store.h"
 #include "platform/http.h"
 #include "platform/jwt.h"
 #include "platform/log.h"
@@ -25,7 +25,9 @@ Status CheckIdentityProviderURL(const std::string& url) {
 
 Result<std::string> IdentityProviderBaseURL() {
   std::string base(version::AuthURL());
-  if (const char* env = std::getenv("NORVIK_AUTH_URL"); env != nullptr && *env != '\0') base = env;
+  if (std::string setting = platform::Config().GetEnvSetting("NORVIK_AUTH_URL"); !setting.empty()) {
+    base = std::move(setting);
+  }
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (Status s = CheckIdentityProviderURL(base); !s) return Fail(s.error());
   return base;

@@ -10,8 +10,8 @@
 
 namespace norvik::cli::auth {
 
-// The identity provider's base address: NORVIK_AUTH_URL when set, else the
-// build's. Plain http is accepted only for a loopback host.
+// The identity provider's base address: the setting NORVIK_AUTH_URL
+// (environment only) when set, else the build's. Plain http is accepted only for a loopback host.
 Result<std::string> IdentityProviderBaseURL();
 // base + "/oauth/token".
 Result<std::string> TokenEndpointURL();

@@ -1,14 +1,7 @@
 #include "cli/auth/token_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
 #include "platform/config_store.h"
+#include "platform/file.h"
 #include "platform/log.h"
 #include "platform/user_home.h"
 
@@ -19,57 +12,6 @@ namespace {
 constexpr std::string_view kTokenFileKey = "NORVIK_ACCESS_TOKEN_FILENAME";
 // A token file is a few kilobytes; anything far larger is not one.
 constexpr std::size_t kMaxTokenFileSize = 1 << 20;
-
-std::string SystemError(std::string_view op, const std::string& path, int err) {
-  return std::string(op) + " " + path + ": " + std::strerror(err);
-}
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-Status MakeParentDirs(const std::string& path) {
-  std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty()) return {};
-  std::string current;
-  for (const auto& part : parent) {
-    current = current.empty()  ? part.string()
-              : current == "/" ? current + part.string()
-                               : current + "/" + part.string();
-    if (::mkdir(current.c_str(), 0755) != 0 && errno != EEXIST) {
-      return Fail(SystemError("mkdir", current, errno));
-    }
-  }
-  return {};
-}
-
-Status WriteAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(SystemError("write", path, errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -84,61 +26,22 @@ Status RegisterDefaultTokenFilePath() {
 std::string TokenFilePath() { return platform::Config().GetString(std::string(kTokenFileKey)); }
 
 Result<SavedRefreshTokenFile> LoadTokenFile() {
-  std::string path = TokenFilePath();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Fail(SystemError("open", path, errno));
-  std::string data;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(SystemError("read", path, errno));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-    if (data.size() > kMaxTokenFileSize) return Fail("token file " + path + " is too large");
-  }
-  return platform::record::FromJson<SavedRefreshTokenFile>(data);
+  // A FIFO or a device in the file's place is refused at once, never waited
+  // on or read without end.
+  auto text = platform::ReadSmallFile(TokenFilePath(), kMaxTokenFileSize);
+  if (!text) return Fail(text.error());
+  return platform::record::FromJson<SavedRefreshTokenFile>(*text);
 }
 
 Status SaveTokenFile(const SavedRefreshTokenFile& tokens) {
   std::string path = TokenFilePath();
-  if (Status s = MakeParentDirs(path); !s) return s;
-  // A temporary file beside the real one, renamed over it: a crash or a full
-  // disk never leaves a truncated token file behind.
-  std::string tmp = path + ".XXXXXX";
-  Fd fd(::mkstemp(tmp.data()));
-  if (fd.get() < 0) return Fail(SystemError("open", path, errno));
-  auto cleanup = [&tmp] { ::unlink(tmp.c_str()); };
-  if (::fchmod(fd.get(), 0600) != 0) {
-    int err = errno;
-    cleanup();
-    return Fail(SystemError("chmod", path, err));
-  }
-  if (Status s = WriteAll(fd.get(), platform::record::ToJson(tokens), path); !s) {
-    cleanup();
-    return s;
-  }
-  if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
-    int err = errno;
-    cleanup();
-    return Fail(SystemError("write", path, err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    cleanup();
-    return Fail(SystemError("rename", path, err));
-  }
-  return {};
+  if (Status s = platform::CreateParentDirectories(path, 0755); !s) return s;
+  // Replaced whole, so that a crash or a full disk never leaves a truncated
+  // token file behind; owner-only whatever the file had before.
+  return platform::ReplaceFile(path, platform::record::ToJson(tokens),
+                               {.mode = 0600, .exactMode = true});
 }
 
-Status EmptyTokenFile() {
-  std::string path = TokenFilePath();
-  if (::truncate(path.c_str(), 0) != 0 && errno != ENOENT) {
-    return Fail(SystemError("truncate", path, errno));
-  }
-  return {};
-}
+Status EmptyTokenFile() { return platform::EmptyFileIfExists(TokenFilePath()); }
 
 }  // namespace norvik::cli::auth

@@ -38,11 +38,14 @@ Status RegisterDefaultTokenFilePath();
 std::string TokenFilePath();
 
 // Reads and decodes the whole file. A missing, unreadable or invalid file
-// (an empty one included) is an error.
+// (an empty one included) is an error, and so, at once, is a path that names
+// anything but a regular file (a FIFO, a device).
 Result<SavedRefreshTokenFile> LoadTokenFile();
 // Replaces the file atomically, owner-only, creating missing parent folders.
+// A FIFO, a device or a socket in the file's place is refused.
 Status SaveTokenFile(const SavedRefreshTokenFile& tokens);
-// Cuts the file to length 0; a file that does not exist is not an error.
+// Cuts the file to length 0; a file that does not exist is not an error, a
+// path that names anything but a regular file is.
 Status EmptyTokenFile();
 
 }  // namespace norvik::cli::auth

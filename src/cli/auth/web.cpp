@@ -9,11 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -21,9 +18,12 @@
 #include "cli/auth/auth.h"
 #include "cli/auth/authenticator.h"
 #include "cli/output/errors.h"
+#include "platform/config_store.h"
+#include "platform/file.h"
 #include "platform/http.h"
 #include "platform/jwt.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
 #include "platform/pkce.h"
 #include "platform/random.h"
 #include "platform/url.h"
@@ -68,6 +68,8 @@ constexpr time_t kHeaderReadSeconds = 3;
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
 // Bytes of the state value: 32 random bytes, 44 characters in Base64.
 constexpr std::size_t kStateBytes = 32;
+// Ports a server asked for any free port tries before it gives up.
+constexpr int kPortChoices = 20;
 
 WebAnswer TextAnswer(int status, std::string_view text) {
   WebAnswer a;
@@ -173,16 +175,6 @@ std::string HostPort(const std::string& host, int port) {
   return Sprintf("%s:%d", host, port);
 }
 
-struct OwnedSocket {
-  int fd = -1;
-  explicit OwnedSocket(int f) : fd(f) {}
-  ~OwnedSocket() {
-    if (fd >= 0) ::close(fd);
-  }
-  OwnedSocket(const OwnedSocket&) = delete;
-  OwnedSocket& operator=(const OwnedSocket&) = delete;
-};
-
 // Binds a socket to host:port as the server will (SO_REUSEADDR, no
 // SO_REUSEPORT) and lets it go again: the HTTP library only says whether its
 // own bind worked, and the user should learn why one did not.
@@ -204,17 +196,14 @@ Status ProbeBind(const std::string& host, int port) {
     ::inet_pton(AF_INET, host.c_str(), &a4.sin_addr);
     len = sizeof(sockaddr_in);
   }
-  OwnedSocket sock(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (sock.fd < 0)
-    return Failf("listen tcp %s: socket: %s", HostPort(host, port),
-                 std::string(std::strerror(errno)));
+  platform::FileDescriptor sock(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!sock.valid()) {
+    return Failf("listen tcp %s: socket: %s", HostPort(host, port), platform::ErrnoText(errno));
+  }
   int yes = 1;
-  ::setsockopt(sock.fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (::bind(sock.fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-    std::string reason = std::strerror(errno);
-    if (!reason.empty())
-      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    return Failf("listen tcp %s: bind: %s", HostPort(host, port), reason);
+  ::setsockopt(sock.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+    return Failf("listen tcp %s: bind: %s", HostPort(host, port), platform::ErrnoText(errno));
   }
   return {};
 }
@@ -223,13 +212,13 @@ Status ProbeBind(const std::string& host, int port) {
 // may resolve to [::1] in the browser, and the server must hold that address
 // as well, or another program could.
 bool HasIPv6Loopback() {
-  OwnedSocket sock(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (sock.fd < 0) return false;
+  platform::FileDescriptor sock(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!sock.valid()) return false;
   sockaddr_in6 addr{};
   addr.sin6_family = AF_INET6;
   addr.sin6_addr = in6addr_loopback;
   addr.sin6_port = 0;
-  return ::bind(sock.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  return ::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
 }
 
 WebRequest FromLibrary(const httplib::Request& req) {
@@ -257,12 +246,12 @@ void Deliver(const WebAnswer& answer, httplib::Response& res) {
 }  // namespace
 
 Result<int> LoginPort() {
-  const char* env = std::getenv("NORVIK_LOGIN_PORT");
-  if (env == nullptr || *env == '\0') return kDefaultLoginPort;
-  std::string_view text(env);
+  std::string setting = platform::Config().GetEnvSetting(kLoginPortSetting);
+  if (setting.empty()) return kDefaultLoginPort;
+  std::string_view text(setting);
   int port = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535 ||
+  if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535 ||
       text.front() == '+' || text.front() == '-') {
     return Failf("invalid NORVIK_LOGIN_PORT %q: not a port number from 1 to 65535", text);
   }
@@ -322,58 +311,82 @@ std::string Web::LoginURL() const { return "http://" + address_ + "/login"; }
 
 Status Web::Run() {
   if (listeners_) return Fail("the login server is already running");
-  auto listeners = std::make_unique<Listeners>();
   std::vector<std::string> hosts = {"127.0.0.1"};
   if (HasIPv6Loopback()) hosts.emplace_back("::1");
 
-  for (const auto& host : hosts) {
+  for (int attempt = 1;; ++attempt) {
     // On failure `listeners` goes out of scope and stops what already runs.
-    if (Status s = ProbeBind(host, port_); !s) return s;
-    auto server = std::make_unique<httplib::Server>();
-    // The library's default would also set SO_REUSEPORT, which lets another
-    // program bind the same port and take a share of the connections.
-    server->set_socket_options([](socket_t sock) {
-      int yes = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      ::fcntl(sock, F_SETFD, FD_CLOEXEC);
-    });
-    server->set_read_timeout(kHeaderReadSeconds, 0);
-    server->set_keep_alive_timeout(kHeaderReadSeconds);
-    server->set_payload_max_length(kMaxRequestBody);
-    // Every request is routed here, before the library reads any body, so
-    // that a refused method never gets its body read.
-    server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      WebAnswer answer;
-      try {
-        answer = Router(FromLibrary(req));
-      } catch (const std::exception& e) {
-        answer = TextAnswer(500, e.what());
-      }
-      Deliver(answer, res);
-      return httplib::Server::HandlerResponse::Handled;
-    });
-    if (!server->bind_to_port(host, port_)) {
-      return Failf("listen tcp %s: bind failed", HostPort(host, port_));
+    auto listeners = std::make_unique<Listeners>();
+    int port = port_;
+    Status listening;
+    for (const auto& host : hosts) {
+      listening = Listen(host, port, *listeners);
+      if (!listening) break;
     }
-    Listeners::Listener l;
-    l.server = std::move(server);
-    httplib::Server* raw = l.server.get();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::string where = HostPort(host, port_);
-    l.thread = std::thread([raw, ended, where, quit = quitChan_] {
-      bool ok = raw->listen_after_bind();
-      ended->store(true);
-      // A server that stops by itself ends the wait for the browser.
-      if (!ok && quit) quit->Raise(Failf("the login server on %s stopped", where));
-    });
-    // Stop must not come before the server loop has started, or it is missed.
-    while (!raw->is_running() && !ended->load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (listening) {
+      port_ = port;
+      address_ = Sprintf("localhost:%d", port_);
+      listeners_ = std::move(listeners);
+      return {};
     }
-    listeners->all.push_back(std::move(l));
-    if (ended->load()) return Failf("listen tcp %s: the server stopped at once", where);
+    // A port the system chose on 127.0.0.1 may be taken on [::1]: choose
+    // again.
+    if (port_ != 0 || port == 0 || attempt == kPortChoices) return listening;
   }
-  listeners_ = std::move(listeners);
+}
+
+Status Web::Listen(const std::string& host, int& port, Listeners& listeners) {
+  // The library only says whether its bind worked; the probe says why not.
+  if (port != 0) {
+    if (Status s = ProbeBind(host, port); !s) return s;
+  }
+  auto server = std::make_unique<httplib::Server>();
+  // The library's default would also set SO_REUSEPORT, which lets another
+  // program bind the same port and take a share of the connections.
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+  });
+  server->set_read_timeout(kHeaderReadSeconds, 0);
+  server->set_keep_alive_timeout(kHeaderReadSeconds);
+  server->set_payload_max_length(kMaxRequestBody);
+  // Every request is routed here, before the library reads any body, so
+  // that a refused method never gets its body read.
+  server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    WebAnswer answer;
+    try {
+      answer = Router(FromLibrary(req));
+    } catch (const std::exception& e) {
+      answer = TextAnswer(500, e.what());
+    }
+    Deliver(answer, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  if (port == 0) {
+    int chosen = server->bind_to_any_port(host);
+    if (chosen <= 0) return Failf("listen tcp %s: bind failed", HostPort(host, 0));
+    port = chosen;
+  } else if (!server->bind_to_port(host, port)) {
+    return Failf("listen tcp %s: bind failed", HostPort(host, port));
+  }
+  Listeners::Listener l;
+  l.server = std::move(server);
+  httplib::Server* raw = l.server.get();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::string where = HostPort(host, port);
+  l.thread = std::thread([raw, ended, where, quit = quitChan_] {
+    bool ok = raw->listen_after_bind();
+    ended->store(true);
+    // A server that stops by itself ends the wait for the browser.
+    if (!ok && quit) quit->Raise(Failf("the login server on %s stopped", where));
+  });
+  // Stop must not come before the server loop has started, or it is missed.
+  while (!raw->is_running() && !ended->load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  listeners.all.push_back(std::move(l));
+  if (ended->load()) return Failf("listen tcp %s: the server stopped at once", where);
   return {};
 }
 

@@ -33,11 +33,13 @@
 
 namespace norvik::cli::auth {
 
-// The port of the local login server, 6969, unless NORVIK_LOGIN_PORT names
-// another (tests run several logins side by side). The identity provider's
-// redirect goes through the service, which sends the browser on to this port,
-// so the two must agree.
+// The port of the local login server, 6969, unless the setting
+// NORVIK_LOGIN_PORT (environment only) names another: tests run several
+// logins side by side, and 0 lets the system choose a free port. The identity
+// provider's redirect goes through the service, which sends the browser on to
+// this port, so the two must agree.
 inline constexpr int kDefaultLoginPort = 6969;
+inline constexpr std::string_view kLoginPortSetting = "NORVIK_LOGIN_PORT";
 Result<int> LoginPort();
 
 // The one-shot hand-over from the server to the waiting command: how the
@@ -87,6 +89,9 @@ class Web {
   Web(const Web&) = delete;
   Web& operator=(const Web&) = delete;
 
+  // The port asked for (0: any free port), and once Run has succeeded the
+  // port served.
+  int port() const { return port_; }
   // "localhost:<port>".
   const std::string& address() const { return address_; }
   // http://localhost:<port>/login, the page the browser is sent to.
@@ -95,7 +100,8 @@ class Web {
   // Binds every loopback listener and serves on background threads until
   // destruction. Fails, with nothing served, when a listener cannot be bound
   // (the port is taken): whatever holds the port would otherwise receive the
-  // browser's authorization code.
+  // browser's authorization code. Asked for port 0, it serves on one port
+  // that is free on every loopback address.
   Status Run();
 
   // Sends a request to its handler, or answers 405 or 404.
@@ -123,6 +129,10 @@ class Web {
     std::string userName;
   };
   struct Listeners;
+
+  // Binds one listener on host:port and starts serving it; port 0 is
+  // replaced by the port the system chose.
+  Status Listen(const std::string& host, int& port, Listeners& listeners);
 
   int port_;
   std::string address_;

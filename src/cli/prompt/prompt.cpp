@@ -12,6 +12,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "platform/ascii.h"
 #include "platform/log.h"
 
 namespace norvik::cli::prompt {
@@ -24,13 +25,7 @@ std::optional<Terminal>& Slot() {
   return terminal;
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const std::size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
+std::string_view TrimSpace(std::string_view s) { return platform::TrimAscii(s, " \t\r\n"); }
 
 Result<std::string> ReadAnswer() {
   auto line = Terminal::Get().ReadLine();
@@ -175,9 +170,7 @@ Result<bool> YesNo(std::string_view question, bool defaultYes) {
   std::string answer = std::move(*read);
   if (answer.ends_with('\n')) answer.pop_back();
   if (answer.ends_with('\r')) answer.pop_back();
-  for (char& c : answer) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  answer = platform::ToLowerAscii(answer);
   if (answer == "y" || answer == "yes" || answer == "true") return true;
   if (answer == "n" || answer == "no" || answer == "false") return false;
   return defaultYes;

@@ -1,14 +1,6 @@
 #include "cmd/gateway/logs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
-#include <random>
 #include <thread>
 
 #include "cli/auth/auth.h"
@@ -17,6 +9,7 @@
 #include "cli/validators/validators.h"
 #include "marshal/gateway_log_request.h"
 #include "model/gateway_log_request.h"
+#include "platform/config_store.h"
 #include "platform/format.h"
 #include "platform/http.h"
 #include "platform/log.h"
@@ -41,23 +34,6 @@ constexpr std::chrono::milliseconds kMaxPollInterval{60000};
 // How much of an error answer's body is kept for the message; the rest is
 // read and dropped, so a huge error answer cannot fill the memory.
 constexpr std::size_t kMaxErrorBody = std::size_t{1} << 20;
-
-// Attempts at finding an unused name for the partial file.
-constexpr int kPartNameAttempts = 100;
-
-std::string SystemError(std::string_view op, std::string_view name, int err) {
-  return platform::Sprintf("%s %s: %s", op, name, std::string(std::strerror(err)));
-}
-
-// A random suffix that makes the partial file's name unlikely to be taken.
-std::string RandomSuffix() {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kChars) - 2);
-  std::string out(8, 'x');
-  for (char& c : out) c = kChars[pick(random)];
-  return out;
-}
 
 // Progress goes straight to standard output, not to the view output, so
 // silent mode does not hide it; a failing terminal is not worth failing for.
@@ -184,7 +160,7 @@ Status runLogs(const std::string& serial, const std::string& duration, const std
 
 }  // namespace
 
-fileWriter::~fileWriter() { abandon(); }
+fileWriter::~fileWriter() = default;
 
 Status fileWriter::fileNameDiscovered(const std::string& name) {
   abandon();
@@ -192,70 +168,25 @@ Status fileWriter::fileNameDiscovered(const std::string& name) {
     return Failf("refusing to write %q: %v", name, ok.error());
   }
   fileName = name;
-  for (int attempt = 0; attempt < kPartNameAttempts; ++attempt) {
-    std::string part = "." + fileName + ".part-" + RandomSuffix();
-    // O_EXCL: a new file only, never an existing file or a link's target.
-    int fd = ::openat(directory_, part.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      partName_ = std::move(part);
-      return {};
-    }
-    if (errno != EEXIST) return Fail(SystemError("open", fileName, errno));
-  }
-  return Fail(SystemError("open", fileName, EEXIST));
+  auto file = platform::ReplacementFile::Create(directory_, fileName, {.mode = 0666});
+  if (!file) return Fail(file.error());
+  file_.emplace(std::move(*file));
+  return {};
 }
 
 Status fileWriter::writeToFile(std::string_view piece) {
-  if (fd_ < 0) return Failf("write %s: the file is not open", fileName);
-  while (!piece.empty()) {
-    ssize_t n = ::write(fd_, piece.data(), piece.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(SystemError("write", fileName, errno));
-    }
-    piece.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  if (!file_) return Failf("write %s: the file is not open", fileName);
+  return file_->Write(piece);
 }
 
 Status fileWriter::finish() {
-  if (fd_ < 0) return Failf("write %s: the file is not open", fileName);
-  int fd = fd_;
-  fd_ = -1;
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    abandon();
-    return Fail(SystemError("write", fileName, err));
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    abandon();
-    return Fail(SystemError("write", fileName, err));
-  }
-  // rename replaces whatever holds the name, a link included, without
-  // following it; the archive appears whole or not at all.
-  if (::renameat(directory_, partName_.c_str(), directory_, fileName.c_str()) != 0) {
-    int err = errno;
-    abandon();
-    return Fail(SystemError("rename", fileName, err));
-  }
-  partName_.clear();
-  return {};
+  if (!file_) return Failf("write %s: the file is not open", fileName);
+  Status committed = file_->Commit();
+  file_.reset();
+  return committed;
 }
 
-void fileWriter::abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!partName_.empty()) {
-    ::unlinkat(directory_, partName_.c_str(), 0);
-    partName_.clear();
-  }
-}
+void fileWriter::abandon() { file_.reset(); }
 
 Status ValidateFileNameComponent(std::string_view name) {
   if (name.empty()) return Fail("an empty name is not a file name");
@@ -273,8 +204,8 @@ std::string LogFileName(std::string_view serial, const platform::Time& now) {
 }
 
 std::chrono::milliseconds LogPollInterval() {
-  const char* text = std::getenv(std::string(kPollIntervalVariable).c_str());
-  if (text == nullptr || *text == '\0') return kDefaultPollInterval;
+  std::string text = platform::Config().GetEnvSetting(kPollIntervalVariable);
+  if (text.empty()) return kDefaultPollInterval;
   std::string_view value(text);
   long long ms = -1;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/commands/command.h"
+#include "platform/file.h"
 #include "platform/time.h"
 #include "shared/errors/error.h"
 
@@ -53,8 +55,7 @@ class fileWriter final : public fileResponseHandler {
 
  private:
   int directory_;
-  int fd_ = -1;
-  std::string partName_;
+  std::optional<platform::ReplacementFile> file_;
 };
 
 // Nothing when `name` can stand alone as a file name in the working
@@ -65,7 +66,8 @@ Status ValidateFileNameComponent(std::string_view name);
 std::string LogFileName(std::string_view serial, const platform::Time& now);
 
 // The pause between two polls: one second, or the milliseconds (0 to 60000)
-// that NORVIK_LOG_POLL_INTERVAL_MS names, so tests need not wait.
+// that the setting NORVIK_LOG_POLL_INTERVAL_MS names (environment only), so
+// tests need not wait.
 std::chrono::milliseconds LogPollInterval();
 
 }  // namespace norvik::cmd::gateway

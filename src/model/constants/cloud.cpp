@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace norvik::model::constants {
 
 namespace {
@@ -15,8 +17,8 @@ std::string FoldToASCII(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c >= 'A' && c <= 'Z') {
-      out.push_back(static_cast<char>(c - 'A' + 'a'));
+    if (platform::IsAsciiUpper(c)) {
+      out.push_back(platform::AsciiLower(c));
     } else if (s.substr(i, 2) == "\xC5\xBF") {
       out.push_back('s');
       i += 1;

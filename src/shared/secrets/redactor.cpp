@@ -7,6 +7,7 @@
 #include <array>
 #include <numeric>
 
+#include "platform/ascii.h"
 #include "platform/json_writer.h"
 
 namespace norvik::shared::secrets {
@@ -42,8 +43,6 @@ constexpr std::array<std::string_view, 22> kSensitiveNames = {
     "token",
 };
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The key folded to lower-case ASCII when every code point of it folds to an
 // ASCII letter or is ASCII; otherwise nothing (no sensitive name can match).
 // Besides ASCII only U+212A KELVIN SIGN (k) and U+017F LONG S (s) fold to
@@ -55,7 +54,7 @@ std::optional<std::string> FoldToAscii(std::string_view key) {
   while (i < key.size()) {
     const auto c = static_cast<unsigned char>(key[i]);
     if (c < 0x80) {
-      out.push_back(AsciiLower(static_cast<char>(c)));
+      out.push_back(platform::AsciiLower(static_cast<char>(c)));
       ++i;
       continue;
     }
@@ -285,11 +284,7 @@ bool IsSensitiveName(std::string_view key) {
   auto folded = FoldToAscii(key);
   if (!folded) return false;
   return std::any_of(kSensitiveNames.begin(), kSensitiveNames.end(), [&](std::string_view name) {
-    if (name.size() != folded->size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      if (AsciiLower(name[i]) != (*folded)[i]) return false;
-    }
-    return true;
+    return platform::EqualFoldAscii(name, *folded);
   });
 }
 

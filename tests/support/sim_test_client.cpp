@@ -1,4 +1,4 @@
-#include "unit/sim_test_client.h"
+#include "support/sim_test_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <memory>
+
+#include "platform/file.h"
 
 namespace norvik::sim::testing {
 namespace {
@@ -21,19 +23,6 @@ struct CurlFree {
 };
 struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-class Socket {
- public:
-  Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int operator*() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 }  // namespace
@@ -75,27 +64,28 @@ Fetched Fetch(const std::string& url, const FetchOptions& options) {
 
 RawReply RawExchange(int port, const std::string& request) {
   RawReply reply;
-  Socket fd;
-  if (*fd < 0) return reply;
+  platform::FileDescriptor owned(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int fd = owned.get();
+  if (fd < 0) return reply;
   timeval timeout{30, 0};
-  setsockopt(*fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(*fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
     reply.reset = true;
     return reply;
   }
   std::size_t sent = 0;
   while (sent < request.size()) {
-    ssize_t n = ::send(*fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
   char buf[4096];
   while (true) {
-    ssize_t n = ::recv(*fd, buf, sizeof(buf), 0);
+    ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
     if (n == 0) break;
     if (n < 0) {
       reply.reset = true;

@@ -1,4 +1,4 @@
-#include "unit/web_test_support.h"
+#include "support/sockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,14 +6,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-namespace norvik::cli::auth::webtest {
+#include "platform/ascii.h"
+
+namespace norvik::testing {
 namespace {
 
 int BoundSocket(const std::string& host, int port) {
@@ -45,6 +46,7 @@ int LocalPort(int fd) {
   sockaddr_storage a{};
   socklen_t len = sizeof a;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+  // The port sits at the same place in both families' addresses.
   return ntohs(reinterpret_cast<sockaddr_in&>(a).sin_port);
 }
 
@@ -69,15 +71,6 @@ std::string KernelAddress(const std::string& hex) {
 
 }  // namespace
 
-const platform::jwt::KeyPair& SharedSigningKey() {
-  static const platform::jwt::KeyPair key = [] {
-    auto k = platform::jwt::KeyPair::Generate();
-    if (!k) std::abort();
-    return *k;
-  }();
-  return key;
-}
-
 bool HasIPv6Loopback() {
   int fd = BoundSocket("::1", 0);
   if (fd < 0) return false;
@@ -85,23 +78,9 @@ bool HasIPv6Loopback() {
   return true;
 }
 
-int FreeLoopbackPort() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    int fd = BoundSocket("127.0.0.1", 0);
-    if (fd < 0) return -1;
-    int port = LocalPort(fd);
-    ::close(fd);
-    if (!HasIPv6Loopback()) return port;
-    int fd6 = BoundSocket("::1", port);
-    if (fd6 >= 0) {
-      ::close(fd6);
-      return port;
-    }
-  }
-  return -1;
-}
-
 Listener::~Listener() { ::close(fd_); }
+
+int Listener::port() const { return LocalPort(fd_); }
 
 std::unique_ptr<Listener> ListenOn(const std::string& host, int port) {
   int fd = BoundSocket(host, port);
@@ -140,8 +119,7 @@ std::string LocationOf(const std::string& headers) {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name != "location") continue;
+    if (!platform::EqualFoldAscii(name, "location")) continue;
     std::string value = line.substr(colon + 1);
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
     return value;
@@ -176,4 +154,4 @@ FirstReply SendAndWaitForTheServer(int port, const std::string& request, int gua
   return reply;
 }
 
-}  // namespace norvik::cli::auth::webtest
+}  // namespace norvik::testing

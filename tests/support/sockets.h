@@ -1,22 +1,16 @@
-// Helpers shared by the tests of the local login server and of the login
-// driver: free ports, listeners that hold a port, what the kernel says is
-// listening, and raw exchanges.
+// Sockets for the tests of servers: listeners that hold a port, what the
+// kernel says is listening, and raw exchanges. A test that needs a free port
+// binds port 0 and keeps the socket it got; it never binds, closes and hopes
+// the port stays free.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/jwt.h"
+namespace norvik::testing {
 
-namespace norvik::cli::auth::webtest {
-
-// One signing key for every simulator of these tests (generating one is slow).
-const platform::jwt::KeyPair& SharedSigningKey();
-
-// A port that is free on 127.0.0.1 and, where there is one, on [::1].
-int FreeLoopbackPort();
-
+// Whether this machine has an IPv6 loopback address to bind.
 bool HasIPv6Loopback();
 
 // A socket listening on host:port for as long as it lives.
@@ -27,10 +21,14 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
+  // The port it listens on.
+  int port() const;
+
  private:
   int fd_;
 };
-// Nothing when the port cannot be bound.
+// Listens on host:port; port 0 takes a free one. Nothing when the port cannot
+// be bound.
 std::unique_ptr<Listener> ListenOn(const std::string& host, int port);
 
 // The local addresses of every listening TCP socket on `port`, as the kernel
@@ -50,4 +48,4 @@ struct FirstReply {
 // the server's first bytes or for it to close the connection.
 FirstReply SendAndWaitForTheServer(int port, const std::string& request, int guardSeconds);
 
-}  // namespace norvik::cli::auth::webtest
+}  // namespace norvik::testing
