@@ -119,19 +119,19 @@ TEST(TimecalcTest, MonthlyAndQuarterlyOpenings) {
   }
 }
 
-TEST(TimecalcTest, MonthlyDayOfWeekCarriesMonthsIntoNeighbouringYears) {
-  // Month 13 is January of the next year, month 0 December of the previous.
-  EXPECT_EQ(monthlyDayOfWeek(2024, 13, 1, 1, 0).FormatRFC3339(), "2025-01-05T00:00:00Z");
-  EXPECT_EQ(monthlyDayOfWeek(2024, 0, 3, 2, 22).FormatRFC3339(), "2023-12-18T22:00:00Z");
-  // The 4th occurrence stays inside the shortest month.
-  EXPECT_EQ(monthlyDayOfWeek(2026, 2, 4, 7, 23).FormatRFC3339(), "2026-02-28T23:00:00Z");
-}
-
-TEST(TimecalcTest, AddMonthsCarriesDaysBeyondTheMonthsEnd) {
-  EXPECT_EQ(AddMonths(At("2023-01-31T10:00:00Z"), 1).FormatRFC3339(), "2023-03-03T10:00:00Z");
-  EXPECT_EQ(AddMonths(At("2024-01-31T10:00:00Z"), 1).FormatRFC3339(), "2024-03-02T10:00:00Z");
-  EXPECT_EQ(AddMonths(At("2024-01-15T10:00:00Z"), -3).FormatRFC3339(), "2023-10-15T10:00:00Z");
-  EXPECT_EQ(Midnight(At("2024-03-13T15:30:00+05:00")).FormatRFC3339(), "2024-03-13T00:00:00Z");
+TEST(TimecalcTest, CalendarMonthsCarryOver) {
+  // A day beyond the end of a month carries into the next one.
+  EXPECT_EQ(Text(NextMonthlyDayOfMonth(At("2023-01-31T12:00:00Z"), 31, 10)),
+            "2023-03-03T10:00:00Z");
+  EXPECT_EQ(Text(NextMonthlyDayOfMonth(At("2024-01-31T12:00:00Z"), 31, 10)),
+            "2024-03-02T10:00:00Z");
+  EXPECT_EQ(Text(NextMonthlyDayOfMonth(At("2024-04-10T12:00:00Z"), 31, 10)),
+            "2024-05-01T10:00:00Z");
+  // The 4th weekday stays inside the shortest month.
+  EXPECT_EQ(Text(NextMonthlyDayOfWeek(At("2026-02-01T00:00:00Z"), 4, 7, 23)),
+            "2026-02-28T23:00:00Z");
+  EXPECT_EQ(Text(PreviousQuarterlyDayOfMonth(At("2024-01-15T10:00:00Z"), 1, 15, 10)),
+            "2023-10-15T10:00:00Z");
 }
 
 TEST(TimecalcTest, NumbersAreCheckedBeforeAnyArithmetic) {

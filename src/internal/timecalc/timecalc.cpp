@@ -45,20 +45,18 @@ std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return ((a % b) + b) % b
 
 constexpr std::chrono::hours kWeek{24 * 7};
 
+// `t` plus a few calendar months, in UTC: the day and time of day stay, and a
+// day beyond the end of the month carries into the next (31 January plus one
+// month is 3 March in a common year). `t` lies in the supported range.
+Time AddMonths(const Time& t, int months) {
+  const Time u = t.UTC();
+  return Time::Date(u.Year(), u.Month() + months, u.Day(), u.Hour(), u.Minute(), u.Second(),
+                    u.Nanosecond(), Location::UTC());
+}
+
 }  // namespace
 
 Time Now(const Clock& clock) { return (clock ? clock() : Time::Now()).UTC(); }
-
-Time Midnight(const Time& t) {
-  const Time u = t.UTC();
-  return Civil(u.Year(), u.Month(), u.Day(), 0);
-}
-
-Time AddMonths(const Time& t, std::int64_t months) {
-  const Time u = t.UTC();
-  return Time::Date(u.Year(), static_cast<int>(u.Month() + months), u.Day(), u.Hour(), u.Minute(),
-                    u.Second(), u.Nanosecond(), Location::UTC());
-}
 
 Result<Time> AddMinutes(const Time& t, std::int64_t minutes) {
   std::int64_t seconds = 0;
@@ -70,6 +68,8 @@ Result<Time> AddMinutes(const Time& t, std::int64_t minutes) {
   }
   return Time::Unix(sum, t.Nanosecond()).In(t.Loc());
 }
+
+namespace {
 
 Status validateWeekOfMonth(std::int64_t weekOfMonth) {
   if (weekOfMonth < 1 || weekOfMonth > 4) return Failf("weekOfMonth (%d) is invalid", weekOfMonth);
@@ -105,6 +105,8 @@ Time monthlyDayOfWeek(std::int64_t year, std::int64_t month, std::int64_t weekOf
   const std::int64_t offset = FloorMod(dayOfWeek - 1 - first.Weekday(), 7);
   return Civil(first.Year(), first.Month(), 1 + (weekOfMonth - 1) * 7 + offset, hourOfDay);
 }
+
+}  // namespace
 
 Result<Time> NextWeekly(const Time& t, std::int64_t dayOfWeek, std::int64_t hourOfDay) {
   if (auto s = validateDayOfWeek(dayOfWeek); !s) return Fail(s.error());
@@ -187,8 +189,8 @@ Result<Time> NextQuarterlyDayOfMonth(const Time& t, std::int64_t monthOfQuarter,
   if (auto s = validateMonthOfQuarter(monthOfQuarter); !s) return Fail(s.error());
   auto monthly = NextMonthlyDayOfMonth(t, dayOfMonth, hourOfDay);
   if (!monthly) return monthly;
-  const std::int64_t position = (monthly->Month() - 1) % 3;
-  return AddMonths(*monthly, FloorMod(monthOfQuarter - 1 - position, 3));
+  const int position = (monthly->Month() - 1) % 3;
+  return AddMonths(*monthly, static_cast<int>(FloorMod(monthOfQuarter - 1 - position, 3)));
 }
 
 Result<Time> PreviousQuarterlyDayOfMonth(const Time& t, std::int64_t monthOfQuarter,

@@ -10,7 +10,9 @@
 // The numbers come from the service and from the command line, so each
 // function checks them before any arithmetic: "dayOfWeek (%d) is invalid",
 // "hourOfDay (%d) is invalid", "dayOfMonth (%d) is invalid", "weekOfMonth (%d)
-// is invalid", "monthOfQuarter (%d) is invalid". Instants further than about
+// is invalid", "monthOfQuarter (%d) is invalid" (the checks of the searches
+// by n-th weekday take week of month, then day of week and hour, with the
+// month of quarter first for quarters). Instants further than about
 // 300,000 years from 1970 are refused too, so no sum of days, months or
 // seconds can leave the range of the integers that hold them.
 //
@@ -32,13 +34,6 @@ using Clock = std::function<platform::Time()>;
 
 // The current instant from `clock` (the system clock when it is empty), in UTC.
 platform::Time Now(const Clock& clock);
-
-// Midnight UTC of the instant's date.
-platform::Time Midnight(const platform::Time& t);
-
-// `t` plus `months` calendar months, in UTC (31 January plus one month is 3
-// March in a common year). `t` must lie in the supported range.
-platform::Time AddMonths(const platform::Time& t, std::int64_t months);
 
 // `t` plus `minutes` minutes, or an error when the sum leaves the range of
 // instants (a duration of a window read from the service can be any number).
@@ -84,22 +79,5 @@ Result<platform::Time> PreviousQuarterlyDayOfWeek(const platform::Time& t,
                                                   std::int64_t monthOfQuarter,
                                                   std::int64_t weekOfMonth, std::int64_t dayOfWeek,
                                                   std::int64_t hourOfDay);
-
-// The w-th occurrence of weekday d at hour h in a month; a month number
-// outside 1-12 carries into the neighbouring years (13 is January of the next
-// year, 0 December of the previous one). The numbers must be valid.
-platform::Time monthlyDayOfWeek(std::int64_t year, std::int64_t month, std::int64_t weekOfMonth,
-                                std::int64_t dayOfWeek, std::int64_t hourOfDay);
-
-// The checks of the searches by n-th weekday: week of month, then day of week
-// and hour (and for quarters the month of quarter first).
-Status monthlyDayOfWeekOffset(std::int64_t weekOfMonth, std::int64_t dayOfWeek,
-                              std::int64_t hourOfDay);
-Status quarterlyDayOfWeekOffset(std::int64_t monthOfQuarter, std::int64_t weekOfMonth,
-                                std::int64_t dayOfWeek, std::int64_t hourOfDay);
-
-Status validateWeekOfMonth(std::int64_t weekOfMonth);
-Status validateDayOfMonth(std::int64_t dayOfMonth);
-Status validateDayOfWeek(std::int64_t dayOfWeek);
 
 }  // namespace norvik::internal::timecalc
