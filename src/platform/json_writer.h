@@ -89,6 +89,12 @@ class JsonWriter {
     AppendJsonUint(out_, v);
   }
   void Double(double v);
+  // A number exactly as it was read: `token` must be a JSON number, so that
+  // values that only pass through keep every digit.
+  void Number(std::string_view token) {
+    BeforeValue();
+    out_.append(token);
+  }
   void Bool(bool v) {
     BeforeValue();
     out_.append(v ? "true" : "false");

@@ -16,6 +16,18 @@
 //     bool operator==(const WhoAmI&) const = default;
 //   };
 //
+// A record that extends another derives from it and starts its table with the
+// other's, so that both travel in one JSON object, the base's keys first (as
+// model::SiteMarshal extends model::Site):
+//
+//   struct SiteMarshal : Site {
+//     std::vector<std::string> Gateways;
+//     static constexpr auto kFields = std::tuple_cat(
+//         Site::kFields,
+//         std::tuple{record::F("Gateways", "gateways", &SiteMarshal::Gateways)});
+//     ...
+//   };
+//
 // Encoding writes the fields in declared order. Omit::Never always writes the
 // field (an absent std::optional as null; a plain vector or map as [] or {}),
 // Omit::Empty leaves it out when it is empty, zero, false, an empty list or
