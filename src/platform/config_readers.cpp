@@ -14,8 +14,6 @@
 namespace norvik::platform {
 namespace {
 
-using shared::errors::Errorf;
-
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/format.h"
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform {
 

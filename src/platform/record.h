@@ -60,7 +60,7 @@
 #include "platform/format.h"
 #include "platform/json_value.h"
 #include "platform/json_writer.h"
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform::record {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/writer.h"
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform {
 

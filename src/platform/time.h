@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "platform/format.h"
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace date {
 class time_zone;
