@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/format.h"
 #include "platform/error.h"
+#include "platform/format.h"
 
 namespace norvik::platform {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/writer.h"
 #include "platform/error.h"
+#include "platform/writer.h"
 
 namespace norvik::platform {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/format.h"
 #include "platform/error.h"
+#include "platform/format.h"
 
 namespace date {
 class time_zone;
