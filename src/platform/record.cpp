@@ -805,26 +805,6 @@ bool ReadGeneric(Cursor& c, J& out) {
   return SyntaxError(s, simdjson::TAPE_ERROR);
 }
 
-// Whether the kJsonPadding bytes after the text lie in the same memory page as
-// its last byte, so that reading them cannot fault. Reading them is still
-// outside the object, which AddressSanitizer rightly reports: sanitized builds
-// always copy.
-bool PaddingReadable(std::string_view text) {
-#if defined(__SANITIZE_ADDRESS__)
-  (void)text;
-  return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-  (void)text;
-  return false;
-#endif
-#endif
-  if (text.empty()) return false;
-  constexpr std::uintptr_t kPage = 4096;
-  const auto last = reinterpret_cast<std::uintptr_t>(text.data() + text.size() - 1);
-  return last / kPage == (last + kJsonPadding) / kPage;
-}
-
 // A parser's buffers grow to the largest document it has read; allocating and
 // first touching them costs more than reading a small document. Each thread
 // keeps one parser for documents up to kKeepCapacity and lends it out; a
@@ -1300,9 +1280,6 @@ Status detail::Decode(PaddedJson json, void* target, DecodeFn decode, const Spli
                                          split.skeleton.capacity());
   } else if (json.capacity >= text.size() + simdjson::SIMDJSON_PADDING) {
     input = simdjson::padded_string_view(text.data(), text.size(), json.capacity);
-  } else if (PaddingReadable(text)) {
-    input = simdjson::padded_string_view(text.data(), text.size(),
-                                         text.size() + simdjson::SIMDJSON_PADDING);
   } else {
     copy = simdjson::padded_string(text);
     input = copy;
