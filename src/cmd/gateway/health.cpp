@@ -23,10 +23,7 @@ Result<model::GatewayHealth> callGatewayHealth(const std::string& serial) {
   }
   auto resp = cli::halvora::call("GET", *url);
   if (!resp) return Fail(resp.error());
-  auto health =
-      platform::record::FromJson<model::GatewayHealth>(platform::record::Padded(resp->body));
-  if (!health) return Fail(health.error());
-  return health;
+  return cli::halvora::DecodeBody<model::GatewayHealth>(*resp);
 }
 
 }  // namespace
