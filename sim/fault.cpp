@@ -20,6 +20,14 @@ Fault Fault::WithEmptyBody(int status) {
   return f;
 }
 
+Fault Fault::WithReason(int status, std::string reason) {
+  Fault f;
+  f.kind = Kind::Reason;
+  f.status = status;
+  f.reason = std::move(reason);
+  return f;
+}
+
 Fault Fault::RedirectTo(std::string location, int status) {
   Fault f;
   f.kind = Kind::Redirect;

@@ -18,6 +18,7 @@ struct Fault {
     Drop,         // close the connection without answering
     Truncate,     // declare the whole body's length, send only part, close
     NotJSON,      // status 200 with a body that is not JSON
+    Reason,       // the given status with a reason phrase of its own, empty body
   };
 
   Kind kind = Kind::None;
@@ -25,6 +26,8 @@ struct Fault {
   std::string body;
   std::string contentType;
   std::string location;
+  // Reason: the status line's text after the code.
+  std::string reason;
   // Waited before anything else happens; Stop cuts it short.
   std::chrono::milliseconds delay{0};
   // Truncate: how many bytes of the body are sent.
@@ -35,6 +38,10 @@ struct Fault {
   static Fault WithStatus(int status, std::string body,
                           std::string contentType = "application/json");
   static Fault WithEmptyBody(int status);
+  // A status line that says more than the standard text ("429 Slow Down -
+  // quota 100/min"), as some services and proxies send. Plain HTTP only: over
+  // TLS the answer goes out with the standard text.
+  static Fault WithReason(int status, std::string reason);
   static Fault RedirectTo(std::string location, int status = 302);
   static Fault Slow(std::chrono::milliseconds delay);
   static Fault DropConnection();

@@ -41,6 +41,9 @@ struct Answer {
   enum class Delivery { Normal, Drop, Truncate };
 
   int status = 200;
+  // The status line's text after the code, when it is not the standard one;
+  // such an answer has no body (see Fault::WithReason).
+  std::string reason;
   std::string contentType;
   std::string body;
   // Sent instead of `body` when set.

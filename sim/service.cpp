@@ -126,6 +126,11 @@ Answer Service::Handle(const Request& request) {
     }
     case Fault::Kind::EmptyStatus:
       return Answer::Empty(fault->status);
+    case Fault::Kind::Reason: {
+      Answer a = Answer::Empty(fault->status);
+      a.reason = fault->reason;
+      return a;
+    }
     case Fault::Kind::Redirect: {
       Answer a = Answer::Empty(fault->status);
       a.headers.emplace_back("Location", fault->location);

@@ -80,6 +80,28 @@ void DropConnection(const httplib::Request& req) {
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
+// The HTTP library always writes the standard text of a status, so an answer
+// with a reason phrase of its own is written onto the connection here, and the
+// connection is then shut down under the library, whose own answer goes
+// nowhere. Over TLS the bytes would have to be encrypted by the library:
+// false, and the library answers with the standard text.
+bool DeliverOwnStatusLine(const Answer& answer, const httplib::Request& req, bool tls) {
+  if (tls) return false;
+  int fd = FindConnectionSocket(req.local_port, req.remote_port);
+  if (fd < 0) return false;
+  const std::string head =
+      platform::Sprintf("HTTP/1.1 %d %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                        answer.status, answer.reason);
+  std::size_t sent = 0;
+  while (sent < head.size()) {
+    ssize_t n = ::send(fd, head.data() + sent, head.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::shutdown(fd, SHUT_RDWR);
+  return true;
+}
+
 Request FromLibrary(const httplib::Request& req) {
   Request r;
   r.method = req.method;
@@ -113,8 +135,9 @@ void DeliverStream(const std::shared_ptr<BodyStream>& stream, const std::string&
       });
 }
 
-void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res) {
+void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res, bool tls) {
   res.status = answer.status;
+  if (!answer.reason.empty() && DeliverOwnStatusLine(answer, req, tls)) return;
   for (const auto& [name, value] : answer.headers) res.set_header(name, value);
   if (answer.stream && answer.delivery != Answer::Delivery::Drop) {
     std::size_t limit =
@@ -273,7 +296,7 @@ Status Simulator::Start() {
     } catch (const std::exception& e) {
       answer = Answer::Error(500, "internal", e.what());
     }
-    Deliver(std::move(answer), req, res);
+    Deliver(std::move(answer), req, res, im.options.tls);
   };
   // Every path goes to our own router; [\s\S] also matches a decoded line
   // break.

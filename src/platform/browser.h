@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform::browser {
 

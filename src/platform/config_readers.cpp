@@ -12,8 +12,6 @@
 
 namespace norvik::platform {
 
-using shared::errors::Errorf;
-
 // ---- shared by the readers ---------------------------------------------------
 
 Error detail::TooDeep(std::string_view format) {

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/format.h"
-#include "shared/errors/error.h"
 
 namespace norvik::platform {
 

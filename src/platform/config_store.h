@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/config_readers.h"
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform {
 

@@ -102,9 +102,12 @@ Error RequestError(std::string_view method, std::string_view url, std::string_vi
   return Error(Sprintf("%s %q: %s", MethodWord(method), RedactedUrl(url), reason));
 }
 
+// The server's own words come first: a service may say more in its reason
+// phrase ("429 Slow Down - quota 100/min") than the standard text would. A
+// status line without one (HTTP/2 has none) gets the standard text.
 std::string StatusText(int code, std::string_view serverPhrase) {
-  std::string_view reason = StatusReason(code);
-  if (reason.empty()) reason = serverPhrase;
+  std::string_view reason = serverPhrase;
+  if (reason.empty()) reason = StatusReason(code);
   std::string text = std::to_string(code);
   if (!reason.empty()) {
     text += ' ';

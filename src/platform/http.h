@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform::http {
 
@@ -84,8 +84,8 @@ struct Request {
 
 struct Response {
   int status = 0;
-  // "404 Not Found": the code and the standard reason text of known codes; for
-  // other codes the server's own reason phrase.
+  // "404 Not Found": the code and the reason phrase the server sent, or the
+  // standard reason text of the code when the status line has none.
   std::string statusText;
   // Names in canonical form, in the order received.
   Headers headers;

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 // OpenSSL's key type, declared here so that users of this header do not pull
 // in the OpenSSL headers.

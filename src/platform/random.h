@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform {
 

@@ -69,10 +69,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/format.h"
 #include "platform/json_value.h"
 #include "platform/json_writer.h"
-#include "shared/errors/error.h"
 
 namespace norvik::platform::record {
 
@@ -649,8 +649,10 @@ bool DecodeRoot(Cursor& c, void* target) {
 }  // namespace detail
 
 // Decodes into an existing value: fields the JSON does not mention keep their
-// values. On failure `out` may be partly filled. The text is copied into a
-// padded buffer only when the bytes after it cannot be read safely.
+// values. On failure `out` may be partly filled. Nothing is read past the end
+// of the text: a text without room for kJsonPadding bytes behind it (every
+// plain string_view) is copied into a padded buffer first; a PaddedJson that
+// declares the room is decoded where it lies.
 template <class T>
 Status DecodeInto(std::string_view json, T& out) {
   return detail::Decode(PaddedJson{json, 0}, &out, &detail::DecodeRoot<T>);

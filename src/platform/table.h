@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/writer.h"
-#include "shared/errors/error.h"
 
 namespace norvik::platform {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/error.h"
 #include "platform/format.h"
-#include "shared/errors/error.h"
 
 namespace date {
 class time_zone;

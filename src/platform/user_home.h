@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform {
 

@@ -94,6 +94,40 @@ TEST_F(CallTest, APIErrorWithAndWithoutBody) {
               HasSubstr("Error: API Error - Status: 500, Message: 500 Internal Server Error\n"));
 }
 
+// An error answer without a body shows the status line as the service sent
+// it, not a standard text in its place, whichever way the request went out.
+TEST_F(CallTest, AnEmptyErrorAnswerShowsTheServicesOwnStatusLine) {
+  const std::string serial(sim::demo::kLogGatewaySerials[0]);
+  const std::string file = (home_ / "time.json").string();
+  WriteFile(file, R"({"type":"TIME"})");
+  struct Case {
+    const char* name;
+    const char* route;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"call", "GET /v1/whoami", {"auth", "whoami"}},
+      {"outside the call log",
+       "PUT /v1/gateways/{serial}/eapmode",
+       {"gateway", "eapmode", serial, "--disable"}},
+      {"streamed body",
+       "POST /v1/configurations",
+       {"config", "create", "--serial", serial, "--filename", file}},
+      {"streamed answer",
+       "GET /v1/gateways/{serial}/logs/{requestId}",
+       {"gateway", "logs", serial}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->ClearFaults();
+    sim_->SetFault(c.route, sim::Fault::WithReason(429, "Slow Down - quota 100/min"));
+    auto r = RunAPI(c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("Error: API Error - Status: 429, Message: 429 Slow Down - quota "
+                                 "100/min\n"));
+  }
+}
+
 TEST_F(CallTest, ServiceTextCannotDriveTheTerminal) {
   sim_->SetFault("GET /v1/whoami",
                  sim::Fault::WithStatus(400, "bad \x1b]0;owned\x07 request\tplease\nthanks"));

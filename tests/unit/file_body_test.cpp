@@ -30,15 +30,12 @@ class FileBodyTest : public ::testing::Test {
 
   // Everything the body source gives, read in small pieces.
   static std::string Drain(const FileBody& body) {
-    platform::http::Request req;
-    req.body = "left over";
-    body.AttachTo(req);
-    EXPECT_FALSE(req.body.has_value());
-    EXPECT_EQ(req.bodyLength, body.Length());
+    halvora::StreamedBody stream = body.Stream();
+    EXPECT_EQ(stream.length, body.Length());
     std::string out;
     char buf[7];
     while (true) {
-      auto n = req.bodySource(buf, sizeof buf);
+      auto n = stream.source(buf, sizeof buf);
       EXPECT_TRUE(n.has_value());
       if (!n || *n == 0) break;
       out.append(buf, *n);

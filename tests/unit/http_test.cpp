@@ -590,8 +590,12 @@ TEST(HttpTest, StatusTextOfTheServersOwnPhrase) {
   };
   const Case cases[] = {
       {"HTTP/1.1 599 Network Read Timeout", "599 Network Read Timeout"},
-      {"HTTP/1.1 404 Nope", "404 Not Found"},  // known codes get the standard text
+      {"HTTP/1.1 404 Nope", "404 Nope"},
+      {"HTTP/1.1 429 Slow Down - quota 100/min", "429 Slow Down - quota 100/min"},
+      // Without a phrase of its own, a status gets the standard text.
       {"HTTP/1.1 204", "204 No Content"},
+      {"HTTP/1.1 503 ", "503 Service Unavailable"},
+      {"HTTP/1.1 599", "599"},
   };
   for (const Case& c : cases) {
     RawServer server(std::string(c.statusLine) + "\r\nContent-Length: 0\r\n\r\n");

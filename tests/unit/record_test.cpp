@@ -1,8 +1,11 @@
 #include "platform/record.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -359,6 +362,78 @@ TEST(RecordTest, DecodesFromAnUnterminatedView) {
   auto n = FromJson<int>(std::string_view(text).substr(9, 2));
   ASSERT_TRUE(n.has_value());
   EXPECT_EQ(*n, 12);
+}
+
+// Memory that ends where a readable page ends: the next page cannot be read.
+class PageEnd {
+ public:
+  PageEnd() : page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+    void* map =
+        ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    base_ = static_cast<char*>(map);
+    if (::mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+      ::munmap(base_, 2 * page_);
+      base_ = nullptr;
+    }
+  }
+  ~PageEnd() {
+    if (base_ != nullptr) ::munmap(base_, 2 * page_);
+  }
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  // `text` copied so that it ends `gap` bytes before the unreadable page.
+  std::string_view Place(std::string_view text, std::size_t gap) {
+    char* at = base_ + page_ - gap - text.size();
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+
+ private:
+  std::size_t page_;
+  char* base_ = nullptr;
+};
+
+// A text without padding behind it is never read past its end, even where
+// the bytes after it could be read: right before a page that cannot be read,
+// reading one byte too many is a crash.
+TEST(RecordTest, UnpaddedTextIsNotReadPastItsEnd) {
+  PageEnd memory;
+  ASSERT_TRUE(memory.ok());
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"serial":"gw","tags":["a","b"],"count":3,"ifaces":[{"name":"eth0","mtu":1500}]})", true},
+      {R"({"SERIAL":"folded","Count":7,"unknown":{"deep":[1,2,{"x":null}]}})", true},
+      {R"({"serial":"esc\"aped\u00e9","note":"x"})", true},
+      {R"({"serial":"gw"})"
+       "   ",
+       true},
+      {R"({"serial":"unclosed)", false},
+      {R"({"serial":"gw","count":1)", false},
+      {R"({"count":12)", false},
+      {R"({"seria)", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t gap : {std::size_t{0}, std::size_t{1}, std::size_t{7}, kJsonPadding - 1}) {
+      SCOPED_TRACE(c.text + " gap " + std::to_string(gap));
+      std::string_view text = memory.Place(c.text, gap);
+      EXPECT_EQ(FromJson<Sample>(text).has_value(), c.ok);
+      // A view that declares no room behind it is copied too.
+      EXPECT_EQ(FromJson<Sample>(PaddedJson{text, text.size()}).has_value(), c.ok);
+      EXPECT_EQ(FromJson<json>(text).has_value(), c.ok);
+    }
+  }
+  // Documents that are one value.
+  for (std::string_view scalar : {"12345", "\"text\"", "true", "null", "-1.5e3", "\"open"}) {
+    SCOPED_TRACE(scalar);
+    std::string_view text = memory.Place(scalar, 0);
+    EXPECT_EQ(FromJson<json>(text).has_value(), scalar != "\"open");
+  }
 }
 
 TEST(RecordTest, KeysMatchExactlyFirstThenWithoutCase) {

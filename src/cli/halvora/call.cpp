@@ -1,14 +1,75 @@
 #include "cli/halvora/call.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "cli/auth/auth.h"
 #include "cli/config/endpoint.h"
-#include "cli/output/errors.h"
 #include "platform/log.h"
 #include "platform/url.h"
 
 namespace norvik::cli::halvora {
 
 namespace http = platform::http;
+
+namespace {
+
+// How much of a refused streamed answer's body is kept for the message; the
+// rest is read and dropped, so a huge error answer cannot fill the memory.
+constexpr std::size_t kMaxRefusedBody = std::size_t{1} << 20;
+
+bool Accepted(const Options& options, int status) {
+  if (options.acceptedStatuses.empty()) return status < 300;
+  return std::ranges::find(options.acceptedStatuses, status) != options.acceptedStatuses.end();
+}
+
+void AttachBody(const Options& options, http::Request& request) {
+  if (options.body) {
+    request.SetHeader("Content-Type", "application/json; charset=utf-8");
+    request.body = options.body->json;
+  } else if (options.stream) {
+    request.body.reset();
+    request.bodySource = options.stream->source;
+    request.bodyLength = options.stream->length;
+  }
+}
+
+// Sends with the answer's body handed to `stream` when the answer is
+// accepted; a refused answer's body is kept (up to kMaxRefusedBody) for its
+// API error. Every body is read to its end, so the connection is free again
+// for the next request.
+Result<http::Response> SendStreaming(const http::Request& request, const Options& options) {
+  const AnswerStream& stream = *options.answer;
+  bool headSeen = false;
+  bool accepted = false;
+  std::string refusedBody;
+  auto onHead = [&](const http::Response& head) -> Status {
+    headSeen = true;
+    accepted = Accepted(options, head.status);
+    if (accepted && stream.onHead) return stream.onHead(head);
+    return {};
+  };
+  auto sink = [&](std::string_view piece) -> Status {
+    if (accepted) return stream.sink ? stream.sink(piece) : Status{};
+    if (refusedBody.size() < kMaxRefusedBody) {
+      refusedBody.append(piece.substr(0, kMaxRefusedBody - refusedBody.size()));
+    }
+    return {};
+  };
+  auto resp = http::SharedClient().DoStreaming(request, sink, onHead);
+  if (!resp) {
+    if (!headSeen) return Fail(SendError(resp.error()));
+    if (accepted) return Fail(std::move(resp.error()));
+    return Failf(stream.refusedBodyFailure, resp.error());
+  }
+  if (!accepted) {
+    resp->body = std::move(refusedBody);
+    return Fail(output::APIError(*resp));
+  }
+  return resp;
+}
+
+}  // namespace
 
 Result<std::string> ResolveURL(const std::string& url) {
   auto rel = platform::ParseURL(url);
@@ -37,27 +98,48 @@ Result<std::string> ResolveURL(const std::string& url) {
 }
 
 Error SendError(const Error& transportError) {
-  return shared::errors::Errorf("error sending request to server - %v", transportError);
+  return platform::Errorf("error sending request to server - %v", transportError);
+}
+
+Result<http::Request> NewRequest(const std::string& method, const std::string& url) {
+  auto req = auth::CreateAuthedRequest();
+  if (!req) return Fail(req.error());
+  auto absolute = ResolveURL(url);
+  if (!absolute) return Fail(absolute.error());
+  req->method = method;
+  req->url = std::move(*absolute);
+  return req;
+}
+
+Result<http::Response> Send(http::Request request, const Options& options) {
+  AttachBody(options, request);
+  if (options.answer) return SendStreaming(request, options);
+  auto resp = http::SharedClient().Do(request);
+  if (!resp) return Fail(SendError(resp.error()));
+  if (!Accepted(options, resp->status)) return Fail(output::APIError(*resp));
+  return resp;
 }
 
 Result<http::Response> call(const std::string& method, const std::string& url,
                             const std::optional<Body>& body) {
+  return call(method, url, Options().WithBody(body));
+}
+
+Result<http::Response> call(const std::string& method, const std::string& url,
+                            const Options& options) {
   auto absolute = ResolveURL(url);
   if (!absolute) return Fail(absolute.error());
   platform::log::Debugf("Halvora call %v %v", method, *absolute);
-
-  auto req = auth::CreateAuthedRequest();
+  auto req = NewRequest(method, *absolute);
   if (!req) return Fail(req.error());
-  req->method = method;
-  req->url = *absolute;
-  if (body) {
-    req->SetHeader("Content-Type", "application/json; charset=utf-8");
-    req->body = body->json;
-  }
-  auto resp = http::SharedClient().Do(*req);
-  if (!resp) return Fail(SendError(resp.error()));
-  if (resp->status < 300) return resp;
-  return Fail(output::APIError(*resp));
+  return Send(std::move(*req), options);
+}
+
+Result<http::Response> callDirect(const std::string& method, const std::string& url,
+                                  const Options& options) {
+  auto req = NewRequest(method, url);
+  if (!req) return Fail(req.error());
+  return Send(std::move(*req), options);
 }
 
 }  // namespace norvik::cli::halvora

@@ -1,7 +1,6 @@
 #include "cli/auth/auth.h"
 
 #include "cli/halvora/call.h"
-#include "cli/output/errors.h"
 #include "cli/output/print.h"
 #include "cmd/groups.h"
 #include "marshal/whoami.h"
@@ -46,10 +45,8 @@ std::unique_ptr<Command> newWhoAmICmd() {
   cmd->run = [](Command&, const Args&) -> Status {
     auto url = urls::Whoami.Build();
     if (!url) return Fail(url.error());
-    auto resp = cli::halvora::call("GET", *url);
-    if (!resp) return Fail(resp.error());
-    auto whoami = platform::record::FromJson<marshal::WhoAmI>(resp->body);
-    if (!whoami) return Fail(cli::output::NewParsingError(*resp, whoami.error()));
+    auto whoami = cli::halvora::callAndDecode<marshal::WhoAmI>("GET", *url);
+    if (!whoami) return Fail(whoami.error());
     return cli::output::PrintWhoAmIResponse(*whoami);
   };
   return cmd;

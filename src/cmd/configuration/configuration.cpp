@@ -8,12 +8,10 @@
 #include "cli/commands/configuration/examples.h"
 #include "cli/commands/configuration/file_body.h"
 #include "cli/halvora/call.h"
-#include "cli/output/errors.h"
 #include "cli/output/print.h"
 #include "cmd/groups.h"
 #include "marshal/configuration_state.h"
 #include "platform/log.h"
-#include "platform/record.h"
 #include "urls/catalogue.h"
 
 namespace norvik::cmd::configuration {
@@ -44,14 +42,17 @@ std::string Join(const std::vector<std::string>& items, std::string_view sep) {
 }
 
 // Sends the file to the configuration-state management of the service, or
-// only has it checked; only status 200 is success.
+// only has it checked, outside the call log; only status 200 is success.
 Status callCreateConfiguration(const std::string& serial, const std::string& filename,
                                bool dryRun) {
   auto body = files::FileBody::Open(filename);
   if (!body) return Fail(body.error());
-  auto route =
-      urls::Configurations.WithQueries({{"serial", serial}, {"dryRun", dryRun ? "true" : "false"}});
-  auto resp = files::SendFile("POST", route, {}, *body);
+  auto url =
+      urls::Configurations.WithQueries({{"serial", serial}, {"dryRun", dryRun ? "true" : "false"}})
+          .Build();
+  if (!url) return Fail(url.error());
+  auto resp = cli::halvora::callDirect(
+      "POST", *url, cli::halvora::Options().WithStream(body->Stream()).Accepting({200}));
   if (!resp) return Fail(resp.error());
   return {};
 }
@@ -63,12 +64,7 @@ Result<std::vector<marshal::ConfigurationState>> callListRequestedConfigurations
   if (!type.empty()) queries["type"] = type;
   auto url = urls::Configurations.WithQueries(queries).Build();
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("GET", *url);
-  if (!resp) return Fail(resp.error());
-  auto states = platform::record::FromJson<std::vector<marshal::ConfigurationState>>(
-      platform::record::Padded(resp->body));
-  if (!states) return Fail(cli::output::NewParsingError(*resp, states.error()));
-  return states;
+  return cli::halvora::callAndDecode<std::vector<marshal::ConfigurationState>>("GET", *url);
 }
 
 std::string CreateLongHelp() {

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "cli/commands/command.h"
-#include "platform/http.h"
-#include "platform/record.h"
 #include "shared/errors/error.h"
 
 namespace norvik::cmd::gateway {
@@ -26,23 +24,5 @@ std::unique_ptr<cli::Command> newHealthCmd();
 
 // Exactly one argument, a valid gateway serial number.
 cli::ArgsCheck gatewayArg();
-
-// The answer's body decoded into a T where it lies; a body that does not
-// decode is the parsing error naming the URL and the body.
-template <class T>
-Result<T> decodeAnswer(platform::http::Response& response);
-
-}  // namespace norvik::cmd::gateway
-
-#include "cli/output/errors.h"
-
-namespace norvik::cmd::gateway {
-
-template <class T>
-Result<T> decodeAnswer(platform::http::Response& response) {
-  auto decoded = platform::record::FromJson<T>(platform::record::Padded(response.body));
-  if (!decoded) return Fail(cli::output::NewParsingError(response, decoded.error()));
-  return decoded;
-}
 
 }  // namespace norvik::cmd::gateway

@@ -25,9 +25,7 @@ Result<std::vector<marshal::ConfigurationState>> callGatewayConfiguration(
     const std::string& serial) {
   auto url = urls::GatewaysSerialConfiguration.Build(serial);
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("GET", *url);
-  if (!resp) return Fail(resp.error());
-  return decodeAnswer<std::vector<marshal::ConfigurationState>>(*resp);
+  return cli::halvora::callAndDecode<std::vector<marshal::ConfigurationState>>("GET", *url);
 }
 
 }  // namespace

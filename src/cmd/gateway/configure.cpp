@@ -2,6 +2,7 @@
 
 #include "cli/commands/configuration/examples.h"
 #include "cli/commands/configuration/file_body.h"
+#include "cli/halvora/call.h"
 #include "cli/validators/validators.h"
 #include "platform/log.h"
 #include "urls/catalogue.h"
@@ -14,13 +15,15 @@ using cli::Command;
 
 namespace {
 
-// Sends the file to the gateway's configuration route; only status 200 is
-// success.
+// Sends the file to the gateway's configuration route, outside the call log;
+// only status 200 is success.
 Status callConfigureGateway(const std::string& serial, const std::string& filename) {
   auto body = configuration::FileBody::Open(filename);
   if (!body) return Fail(body.error());
-  auto resp =
-      configuration::SendFile("PUT", urls::GatewaysSerialConfig, {platform::ToFmt(serial)}, *body);
+  auto url = urls::GatewaysSerialConfig.Build(serial);
+  if (!url) return Fail(url.error());
+  auto resp = cli::halvora::callDirect(
+      "PUT", *url, cli::halvora::Options().WithStream(body->Stream()).Accepting({200}));
   if (!resp) return Fail(resp.error());
   return {};
 }

@@ -1,8 +1,6 @@
 // gateway eapmode: switches early-access mode on or off. The request accepts
-// only status 200, so it is sent here rather than through the call layer.
-#include "cli/auth/auth.h"
+// only status 200 and stays out of the call log.
 #include "cli/halvora/call.h"
-#include "cli/output/errors.h"
 #include "cmd/gateway/commands.h"
 #include "marshal/gateway_commands.h"
 #include "model/channel.h"
@@ -44,19 +42,12 @@ Status checkChannel(const eapModeOptions& options) {
 Status callEAPMode(const std::string& serial, const marshal::GatewayEAPModeConfig& config) {
   auto body = platform::record::TryToJson(config);
   if (!body) return Failf("error preparing request - %v", body.error());
-  auto req = cli::auth::CreateAuthedRequest();
-  if (!req) return Fail(req.error());
-  auto path = urls::GatewaysSerialEapmode.Build(serial);
-  if (!path) return Fail(path.error());
-  auto url = cli::halvora::ResolveURL(*path);
+  auto url = urls::GatewaysSerialEapmode.Build(serial);
   if (!url) return Fail(url.error());
-  req->method = "PUT";
-  req->url = *url;
-  req->SetHeader("Content-Type", "application/json; charset=utf-8");
-  req->body = std::move(*body);
-  auto resp = platform::http::SharedClient().Do(*req);
-  if (!resp) return Fail(cli::halvora::SendError(resp.error()));
-  if (resp->status != 200) return Fail(cli::output::APIError(*resp));
+  auto resp = cli::halvora::callDirect(
+      "PUT", *url,
+      cli::halvora::Options().WithBody(cli::halvora::Body{std::move(*body)}).Accepting({200}));
+  if (!resp) return Fail(resp.error());
   return {};
 }
 

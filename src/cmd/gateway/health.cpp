@@ -17,10 +17,7 @@ Result<model::GatewayHealth> callGatewayHealth(const std::string& serial) {
   if (!url) return Fail(url.error());
   auto resp = cli::halvora::call("GET", *url);
   if (!resp) return Fail(resp.error());
-  auto health =
-      platform::record::FromJson<model::GatewayHealth>(platform::record::Padded(resp->body));
-  if (!health) return Fail(health.error());
-  return health;
+  return cli::halvora::DecodeBody<model::GatewayHealth>(*resp);
 }
 
 }  // namespace

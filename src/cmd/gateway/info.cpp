@@ -12,9 +12,7 @@ namespace {
 Result<marshal::Gateway> callGetGateway(const std::string& serial) {
   auto url = urls::GatewaysSerial.Build(serial);
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("GET", *url);
-  if (!resp) return Fail(resp.error());
-  return decodeAnswer<marshal::Gateway>(*resp);
+  return cli::halvora::callAndDecode<marshal::Gateway>("GET", *url);
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ Result<marshal::GatewaysList> callListGateways(const listOptions& options) {
                  .WithQueries({{"includeLastMetrics", options.includeMetrics ? "true" : "false"}})
                  .Build();
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("GET", *url);
-  if (!resp) return Fail(resp.error());
-  return decodeAnswer<marshal::GatewaysList>(*resp);
+  return cli::halvora::callAndDecode<marshal::GatewaysList>("GET", *url);
 }
 
 }  // namespace

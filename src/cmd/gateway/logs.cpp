@@ -3,9 +3,7 @@
 #include <charconv>
 #include <thread>
 
-#include "cli/auth/auth.h"
 #include "cli/halvora/call.h"
-#include "cli/output/errors.h"
 #include "cli/validators/validators.h"
 #include "marshal/gateway_log_request.h"
 #include "model/gateway_log_request.h"
@@ -13,7 +11,6 @@
 #include "platform/format.h"
 #include "platform/http.h"
 #include "platform/log.h"
-#include "platform/record.h"
 #include "platform/writer.h"
 #include "urls/catalogue.h"
 
@@ -31,10 +28,6 @@ constexpr std::string_view kPollIntervalVariable = "NORVIK_LOG_POLL_INTERVAL_MS"
 constexpr std::chrono::milliseconds kDefaultPollInterval{1000};
 constexpr std::chrono::milliseconds kMaxPollInterval{60000};
 
-// How much of an error answer's body is kept for the message; the rest is
-// read and dropped, so a huge error answer cannot fill the memory.
-constexpr std::size_t kMaxErrorBody = std::size_t{1} << 20;
-
 // Progress goes straight to standard output, not to the view output, so
 // silent mode does not hide it; a failing terminal is not worth failing for.
 void Progress(std::string_view text) { (void)platform::StandardOutput().Write(text); }
@@ -49,24 +42,14 @@ class ProgressLineEnd {
   ProgressLineEnd& operator=(const ProgressLineEnd&) = delete;
 };
 
-// What one poll received, as the transfer goes.
-struct PollAnswer {
-  bool headSeen = false;
-  int status = 0;
-  std::string errorBody;
-};
-
 Result<marshal::GatewayLogRequest> callCreateLogRequest(const std::string& serial,
                                                         const std::string& duration,
                                                         const std::string& unit) {
   auto url = urls::GatewaysSerialLogs.Build(serial);
   if (!url) return Fail(url.error());
   marshal::CreateGatewayLogRequest body{duration, unit};
-  auto resp = cli::halvora::call("POST", *url, cli::halvora::JSONBody(body));
-  if (!resp) return Fail(resp.error());
-  auto request = platform::record::FromJson<marshal::GatewayLogRequest>(resp->body);
-  if (!request) return Fail(cli::output::NewParsingError(*resp, request.error()));
-  return request;
+  return cli::halvora::callAndDecode<marshal::GatewayLogRequest>("POST", *url,
+                                                                 cli::halvora::JSONBody(body));
 }
 
 // Polls the request until it is ready and stores the archive through
@@ -75,64 +58,48 @@ Result<std::string> pollAndDownload(const marshal::GatewayLogRequest& request,
                                     fileResponseHandler& handler) {
   const std::chrono::milliseconds pause = LogPollInterval();
   for (;;) {
-    auto req = cli::auth::CreateAuthedRequest();
-    if (!req) return Fail(req.error());
-    auto relative = urls::GatewaysSerialLogsRequestId.Build(request.Serial, request.ID);
-    if (!relative) return Fail(relative.error());
-    auto url = cli::halvora::ResolveURL(*relative);
+    auto url = urls::GatewaysSerialLogsRequestId.Build(request.Serial, request.ID);
     if (!url) return Fail(url.error());
-    req->method = "GET";
-    req->url = *url;
-    log::Debugf("Halvora call %v %v", req->method, req->url);
 
-    PollAnswer answer;
+    // 202: not ready yet; 200: the archive. Only the archive reaches the
+    // handler; every other status is the API error of the answer.
+    int status = 0;
     std::string fileName;
-    auto onHead = [&](const http::Response& head) -> Status {
-      answer.headSeen = true;
-      answer.status = head.status;
-      if (head.status != 200) return {};
+    cli::halvora::AnswerStream answer;
+    answer.onHead = [&](const http::Response& head) -> Status {
+      status = head.status;
+      if (status != 200) return {};
       fileName = LogFileName(request.Serial, platform::Time::Now());
       return handler.fileNameDiscovered(fileName);
     };
-    // Every answer's body is read to its end, whatever its status, so that
-    // the connection is free again before the next poll.
-    auto sink = [&](std::string_view piece) -> Status {
-      if (answer.status == 200) return handler.writeToFile(piece);
-      if (answer.status != 202 && answer.errorBody.size() < kMaxErrorBody) {
-        answer.errorBody.append(piece.substr(0, kMaxErrorBody - answer.errorBody.size()));
-      }
-      return {};
+    answer.sink = [&](std::string_view piece) -> Status {
+      return status == 200 ? handler.writeToFile(piece) : Status{};
     };
-    auto resp = http::SharedClient().DoStreaming(*req, sink, onHead);
+    answer.refusedBodyFailure = "error reading log error response: %v";
+    auto resp = cli::halvora::callDirect(
+        "GET", *url,
+        cli::halvora::Options().Accepting({200, 202}).WithAnswerStream(std::move(answer)));
 
     if (!resp) {
-      if (!answer.headSeen) return Fail(cli::halvora::SendError(resp.error()));
-      if (answer.status == 200) {
+      if (status == 200) {
         handler.abandon();
         return Fail(Errorf("error writing downloaded logs: %v", resp.error()));
       }
-      if (answer.status != 202) {
-        return Fail(Errorf("error reading log error response: %v", resp.error()));
-      }
+      if (status != 202) return Fail(resp.error());
       // A "not ready yet" answer says all it has to say in its status.
       log::Debugf("the body of a not-ready answer was cut: %v", resp.error());
     }
 
-    if (answer.status == 202) {
+    if (status == 202) {
       Progress(".");
       std::this_thread::sleep_for(pause);
       continue;
     }
-    if (answer.status == 200) {
-      if (Status done = handler.finish(); !done) {
-        return Fail(Errorf("error writing downloaded logs: %v", done.error()));
-      }
-      Progress("\n");
-      return fileName;
+    if (Status done = handler.finish(); !done) {
+      return Fail(Errorf("error writing downloaded logs: %v", done.error()));
     }
-    http::Response failed = std::move(*resp);
-    failed.body = std::move(answer.errorBody);
-    return Fail(cli::output::APIError(failed));
+    Progress("\n");
+    return fileName;
   }
 }
 

@@ -12,9 +12,7 @@ namespace {
 Result<marshal::GatewayMetricsList> callGatewayMetrics(const std::string& serial) {
   auto url = urls::GatewaysSerialMetrics.Build(serial);
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("GET", *url);
-  if (!resp) return Fail(resp.error());
-  return decodeAnswer<marshal::GatewayMetricsList>(*resp);
+  return cli::halvora::callAndDecode<marshal::GatewayMetricsList>("GET", *url);
 }
 
 }  // namespace

@@ -23,17 +23,13 @@ Result<marshal::Gateway> callAddTag(const std::string& serial, const addTagOptio
   auto url = urls::GatewaysSerialTags.Build(serial);
   if (!url) return Fail(url.error());
   auto body = cli::halvora::JSONBody(marshal::GatewayTagRequest{options.key, options.value});
-  auto resp = cli::halvora::call("POST", *url, body);
-  if (!resp) return Fail(resp.error());
-  return decodeAnswer<marshal::Gateway>(*resp);
+  return cli::halvora::callAndDecode<marshal::Gateway>("POST", *url, body);
 }
 
 Result<marshal::Gateway> callRemoveTag(const std::string& serial, const removeTagOptions& options) {
   auto url = urls::GatewaysSerialTagsTag.Build(serial, options.key);
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("DELETE", *url);
-  if (!resp) return Fail(resp.error());
-  return decodeAnswer<marshal::Gateway>(*resp);
+  return cli::halvora::callAndDecode<marshal::Gateway>("DELETE", *url);
 }
 
 }  // namespace

@@ -8,15 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/auth/auth.h"
-#include "cli/config/endpoint.h"
-#include "cli/halvora/call.h"
-#include "cli/output/errors.h"
 #include "platform/os_error.h"
 
 namespace norvik::cli::commands::configuration {
-
-namespace http = platform::http;
 
 namespace {
 
@@ -51,36 +45,15 @@ Result<FileBody> FileBody::Open(const std::string& path) {
   return FileBody(path, std::move(file), length);
 }
 
-void FileBody::AttachTo(http::Request& request) const {
-  request.body.reset();
-  request.bodyLength = length_;
-  request.bodySource = [file = file_, path = path_](char* buf,
-                                                    std::size_t size) -> Result<std::size_t> {
+halvora::StreamedBody FileBody::Stream() const {
+  auto source = [file = file_, path = path_](char* buf, std::size_t size) -> Result<std::size_t> {
     while (true) {
       const ssize_t n = ::read(file->fd, buf, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) return Fail(FileError("read", path, errno));
     }
   };
-}
-
-Result<http::Response> SendFile(const std::string& method, const urls::Route& route,
-                                const std::vector<platform::FmtValue>& args, const FileBody& body) {
-  auto req = auth::CreateAuthedRequest();
-  if (!req) return Fail(req.error());
-  const std::string& endpoint = config::Endpoint();
-  if (endpoint.empty()) {
-    return Fail("This tool doesn't have a ServerEndpoint set! Contact Norvik support");
-  }
-  auto url = route.WithHost(endpoint).BuildValues(args);
-  if (!url) return Fail(url.error());
-  req->method = method;
-  req->url = *url;
-  body.AttachTo(*req);
-  auto resp = http::SharedClient().Do(*req);
-  if (!resp) return Fail(halvora::SendError(resp.error()));
-  if (resp->status != 200) return Fail(output::APIError(*resp));
-  return resp;
+  return halvora::StreamedBody{std::move(source), length_};
 }
 
 }  // namespace norvik::cli::commands::configuration

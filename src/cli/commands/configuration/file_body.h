@@ -1,18 +1,16 @@
 // Configuration files sent to the service as they are: the file's bytes are
 // the request body, read from the file while the request goes out, so that
 // neither its content is interpreted by the client nor the whole file is
-// held in memory.
+// held in memory. The request itself goes through the call layer
+// (halvora::callDirect or halvora::call with the file as the streamed body).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/format.h"
-#include "platform/http.h"
+#include "cli/halvora/call.h"
 #include "shared/errors/error.h"
-#include "urls/route.h"
 
 namespace norvik::cli::commands::configuration {
 
@@ -31,9 +29,9 @@ class FileBody {
   // and its length is only known at its end (it then goes out in chunks).
   std::int64_t Length() const { return length_; }
 
-  // Makes the file the request's streamed body. A read error ends the
-  // transfer with "read <path>: <reason>".
-  void AttachTo(platform::http::Request& request) const;
+  // The file as a request's streamed body. A read error ends the transfer
+  // with "read <path>: <reason>".
+  halvora::StreamedBody Stream() const;
 
  private:
   struct File;
@@ -44,14 +42,5 @@ class FileBody {
   std::shared_ptr<File> file_;
   std::int64_t length_ = -1;
 };
-
-// Sends the file as the body of a credentialed request, outside the call
-// path: the credentials come from CreateAuthedRequest (its error unchanged),
-// the URL is `route` built with `args` on the configured endpoint, a transport
-// failure is "error sending request to server - %v", and any status other than
-// 200 exactly (other 2xx codes included) is the API error of the answer.
-Result<platform::http::Response> SendFile(const std::string& method, const urls::Route& route,
-                                          const std::vector<platform::FmtValue>& args,
-                                          const FileBody& body);
 
 }  // namespace norvik::cli::commands::configuration
