@@ -26,13 +26,6 @@ Result<RawObject> ParseRawObject(std::string_view json) {
   return platform::record::FromJson<RawObject>(json);
 }
 
-Result<RawJsonObject> RawJsonObject::FromGeneric(const nlohmann::json& object) {
-  if (object.is_null()) return RawJsonObject();
-  auto text = platform::record::TryToJson(object);
-  if (!text) return Fail(text.error());
-  return RawJsonObject(std::move(*text));
-}
-
 bool RawJsonObject::IsEmpty() const {
   std::string_view rest = text_;
   auto skipSpace = [&rest] {

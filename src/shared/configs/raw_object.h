@@ -1,6 +1,7 @@
-// A JSON object whose values are kept as their raw JSON text, for envelopes
-// that must read one key (the configuration type) before they know how to
-// decode another (the document).
+// JSON kept as raw text until its type is known: an object whose values are
+// raw, for envelopes that must read one key (the configuration type) before
+// they know how to decode another (the document); and one raw object, for a
+// report whose settings are read later by their document's codec.
 #pragma once
 
 #include <functional>
@@ -56,8 +57,6 @@ class RawJsonObject {
   // The text of an object (not checked here: the codec that reads it later
   // does).
   explicit RawJsonObject(std::string text) : text_(std::move(text)) {}
-  // A generic object written as JSON text; null is nothing at all.
-  static Result<RawJsonObject> FromGeneric(const nlohmann::json& object);
 
   // The text; empty when there is nothing at all.
   const std::string& Text() const { return text_; }
