@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
+#include "platform/json_writer.h"
 #include "shared/secrets/redactor.h"
 #include "sim/demo_configuration_variables.h"
 #include "sim/demo_fleet.h"
@@ -655,10 +656,16 @@ TEST_F(ConfigurationVariablesTest, ValuesThatAreNotOneJSONValueAreRefusedBeforeS
 }
 
 TEST_F(ConfigurationVariablesTest, ValueNestedDeeperThanARecordCanHoldIsRefused) {
-  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
-  auto r = RunAPI({"gateway", "add-cv", kFull, "--name", "n", "--value", deep});
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // Deeper than any value may be: the parser refuses it.
+  auto r = RunAPI({"gateway", "add-cv", kFull, "--name", "n", "--value", nested(1000)});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.err, StartsWith("Error: "));
+  EXPECT_THAT(r.err, StartsWith("Error: JSON value nested deeper than "));
+  // As deep as a value may be, but not inside the record around it.
+  auto atLimit = RunAPI(
+      {"site", "add-cv", kHarbor, "--name", "n", "--value", nested(platform::record::kMaxDepth)});
+  EXPECT_EQ(atLimit.exitCode, 1);
+  EXPECT_THAT(atLimit.err, StartsWith("Error: error preparing request - "));
   EXPECT_TRUE(VariableRequests().empty());
 }
 
