@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/format.h"
+#include "sim/demo_configuration_variables.h"
 #include "sim/demo_fleet.h"
 #include "sim/service.h"
 #include "sim/tls.h"
@@ -258,6 +259,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
     } else {
       demo::SeedFleet(s);
     }
+    demo::SeedConfigurationVariables(s);
   }
 }
 

@@ -10,6 +10,15 @@ Status PrintGateway(const marshal::Gateway& gateway) {
   return WithPrinter([&](printer& p) { return p.printGateway(gateway, false); });
 }
 
+Status PrintGatewayConfigurationVariable(const marshal::GatewayConfigurationVariable& variable) {
+  return WithPrinter([&](printer& p) { return p.printGatewayConfigurationVariable(variable); });
+}
+
+Status PrintGatewayConfigurationVariablesList(
+    const marshal::GatewayConfigurationVariablesList& list) {
+  return WithPrinter([&](printer& p) { return p.printGatewayConfigurationVariablesList(list); });
+}
+
 Status PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs) {
   return WithPrinter([&](printer& p) { return p.printGatewaysConfigurationsList(configs); });
 }
@@ -25,6 +34,26 @@ Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
 Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
   return WithPrinter(
       [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
+}
+
+Status PrintOrganizationConfigurationVariable(
+    const marshal::OrganizationConfigurationVariable& variable) {
+  return WithPrinter(
+      [&](printer& p) { return p.printOrganizationConfigurationVariable(variable); });
+}
+
+Status PrintOrganizationConfigurationvariablesList(
+    const marshal::OrganizationConfigurationVariablesList& list) {
+  return WithPrinter(
+      [&](printer& p) { return p.printOrganizationConfigurationvariablesList(list); });
+}
+
+Status PrintSiteConfigurationVariable(const marshal::SiteConfigurationVariable& variable) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariable(variable); });
+}
+
+Status PrintSiteConfigurationVariablesList(const marshal::SiteConfigurationVariablesList& list) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariablesList(list); });
 }
 
 Status PrintTag(const marshal::Tag& tag) {

@@ -23,12 +23,24 @@ Status WithPrinter(Op&& op) {
 
 [[nodiscard]] Status PrintFeature(const Feature& feature);
 [[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
+[[nodiscard]] Status PrintGatewayConfigurationVariable(
+    const marshal::GatewayConfigurationVariable& variable);
+[[nodiscard]] Status PrintGatewayConfigurationVariablesList(
+    const marshal::GatewayConfigurationVariablesList& list);
 [[nodiscard]] Status PrintGatewayConfigurationsList(
     const std::vector<marshal::ConfigurationState>& configs);
 [[nodiscard]] Status PrintGatewayHealth(bool flag, const model::GatewayHealth& health);
 [[nodiscard]] Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
 // With includeMetrics the text view adds a metrics column.
 [[nodiscard]] Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
+[[nodiscard]] Status PrintOrganizationConfigurationVariable(
+    const marshal::OrganizationConfigurationVariable& variable);
+[[nodiscard]] Status PrintOrganizationConfigurationvariablesList(
+    const marshal::OrganizationConfigurationVariablesList& list);
+[[nodiscard]] Status PrintSiteConfigurationVariable(
+    const marshal::SiteConfigurationVariable& variable);
+[[nodiscard]] Status PrintSiteConfigurationVariablesList(
+    const marshal::SiteConfigurationVariablesList& list);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
 [[nodiscard]] Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "marshal/configuration_state.h"
+#include "marshal/configuration_variables.h"
 #include "marshal/gateway.h"
 #include "marshal/tags.h"
 #include "marshal/whoami.h"
@@ -56,12 +57,24 @@ class printer {
   virtual ~printer() = default;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
+  virtual Status printGatewayConfigurationVariable(
+      const marshal::GatewayConfigurationVariable& variable) = 0;
+  virtual Status printGatewayConfigurationVariablesList(
+      const marshal::GatewayConfigurationVariablesList& list) = 0;
   virtual Status printGatewayHealth(const model::GatewayHealth& health, bool flag) = 0;
   virtual Status printGatewayMetricsList(const marshal::GatewayMetricsList& metrics) = 0;
   virtual Status printGatewaysConfigurationsList(
       const std::vector<marshal::ConfigurationState>& configs) = 0;
   virtual Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                                    bool includeMetrics) = 0;
+  virtual Status printOrganizationConfigurationVariable(
+      const marshal::OrganizationConfigurationVariable& variable) = 0;
+  virtual Status printOrganizationConfigurationvariablesList(
+      const marshal::OrganizationConfigurationVariablesList& list) = 0;
+  virtual Status printSiteConfigurationVariable(
+      const marshal::SiteConfigurationVariable& variable) = 0;
+  virtual Status printSiteConfigurationVariablesList(
+      const marshal::SiteConfigurationVariablesList& list) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
   virtual Status printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
@@ -75,6 +88,14 @@ class jsonPrinter final : public printer {
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
   }
+  Status printGatewayConfigurationVariable(
+      const marshal::GatewayConfigurationVariable& variable) override {
+    return printObject(variable);
+  }
+  Status printGatewayConfigurationVariablesList(
+      const marshal::GatewayConfigurationVariablesList& list) override {
+    return printObject(list);
+  }
   Status printGatewayHealth(const model::GatewayHealth& health, bool) override {
     return printObject(health);
   }
@@ -87,6 +108,22 @@ class jsonPrinter final : public printer {
   }
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool, bool) override {
     return printObject(gateways);
+  }
+  Status printOrganizationConfigurationVariable(
+      const marshal::OrganizationConfigurationVariable& variable) override {
+    return printObject(variable);
+  }
+  Status printOrganizationConfigurationvariablesList(
+      const marshal::OrganizationConfigurationVariablesList& list) override {
+    return printObject(list);
+  }
+  Status printSiteConfigurationVariable(
+      const marshal::SiteConfigurationVariable& variable) override {
+    return printObject(variable);
+  }
+  Status printSiteConfigurationVariablesList(
+      const marshal::SiteConfigurationVariablesList& list) override {
+    return printObject(list);
   }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
@@ -121,12 +158,24 @@ class tablePrinter final : public printer {
 
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
+  Status printGatewayConfigurationVariable(
+      const marshal::GatewayConfigurationVariable& variable) override;
+  Status printGatewayConfigurationVariablesList(
+      const marshal::GatewayConfigurationVariablesList& list) override;
   Status printGatewayHealth(const model::GatewayHealth& health, bool flag) override;
   Status printGatewayMetricsList(const marshal::GatewayMetricsList& metrics) override;
   Status printGatewaysConfigurationsList(
       const std::vector<marshal::ConfigurationState>& configs) override;
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                            bool includeMetrics) override;
+  Status printOrganizationConfigurationVariable(
+      const marshal::OrganizationConfigurationVariable& variable) override;
+  Status printOrganizationConfigurationvariablesList(
+      const marshal::OrganizationConfigurationVariablesList& list) override;
+  Status printSiteConfigurationVariable(
+      const marshal::SiteConfigurationVariable& variable) override;
+  Status printSiteConfigurationVariablesList(
+      const marshal::SiteConfigurationVariablesList& list) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override;

@@ -1,4 +1,5 @@
 #include "cmd/groups.h"
+#include "cmd/site/variables.h"
 
 namespace norvik::cmd::site {
 
@@ -7,6 +8,11 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->use = "site";
   cmd->aliases = {};
   cmd->shortDesc = "Interacts with the Sites in your organization";
+  cmd->AddCommand(newAddConfigurationVariableCmd());
+  cmd->AddCommand(newListConfigurationVariablesCmd());
+  cmd->AddCommand(newRemoveConfigurationVariableCmd());
+  cmd->AddCommand(newUpdateConfigurationVariableCmd());
+  cmd->AddCommand(newBatchConfigurationVariableCmd());
   return cmd;
 }
 
