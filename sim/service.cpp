@@ -54,6 +54,9 @@ Service::Service() {
   AddGatewayLogRoutes(router_, *this);
   AddConfigurationRoutes(router_, *this);
   AddGatewayRoutes(router_, *this);
+  AddUserRoutes(router_, *this);
+  AddUserSiteRoutes(router_, *this);
+  AddAPIKeyRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

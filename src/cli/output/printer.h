@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "marshal/api_key.h"
 #include "marshal/configuration_state.h"
 #include "marshal/gateway.h"
 #include "marshal/tags.h"
+#include "marshal/user.h"
 #include "marshal/whoami.h"
 #include "model/health.h"
 #include "platform/record.h"
@@ -54,6 +56,8 @@ class printerWriter final : public platform::Writer {
 class printer {
  public:
   virtual ~printer() = default;
+  virtual Status printAPIKey(const marshal::APIKey& key) = 0;
+  virtual Status printAPIKeysList(const marshal::APIKeysList& keys) = 0;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
   virtual Status printGatewayHealth(const model::GatewayHealth& health, bool flag) = 0;
@@ -64,6 +68,10 @@ class printer {
                                    bool includeMetrics) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
+  // The user text (the user's e-mail) appears in the text view only.
+  virtual Status printUserSitesList(const std::vector<std::string>& sites,
+                                    const std::string& user) = 0;
+  virtual Status printUsers(const std::vector<marshal::User>& users) = 0;
   virtual Status printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
 };
 
@@ -71,6 +79,8 @@ class jsonPrinter final : public printer {
  public:
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
+  Status printAPIKey(const marshal::APIKey& key) override { return printObject(key); }
+  Status printAPIKeysList(const marshal::APIKeysList& keys) override { return printObject(keys); }
   Status printFeature(const Feature& feature) override { return printObject(feature); }
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
@@ -90,6 +100,13 @@ class jsonPrinter final : public printer {
   }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
+  Status printUserSitesList(const std::vector<std::string>& sites, const std::string&) override {
+    return printObject(sites);
+  }
+  // Always an object with the one key "users", the list empty or not.
+  Status printUsers(const std::vector<marshal::User>& users) override {
+    return printObject(std::map<std::string, std::vector<marshal::User>>{{"users", users}});
+  }
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override { return printObject(whoami); }
 
   // Compact JSON and a line feed, in one write.
@@ -119,6 +136,8 @@ class tablePrinter final : public printer {
   tablePrinter(const tablePrinter&) = delete;
   tablePrinter& operator=(const tablePrinter&) = delete;
 
+  Status printAPIKey(const marshal::APIKey& key) override;
+  Status printAPIKeysList(const marshal::APIKeysList& keys) override;
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
   Status printGatewayHealth(const model::GatewayHealth& health, bool flag) override;
@@ -129,6 +148,9 @@ class tablePrinter final : public printer {
                            bool includeMetrics) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
+  Status printUserSitesList(const std::vector<std::string>& sites,
+                            const std::string& user) override;
+  Status printUsers(const std::vector<marshal::User>& users) override;
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
 
   platform::Table& table() { return table_; }
