@@ -286,7 +286,7 @@ TEST_F(APIKeyTest, SecretsNeverReachStandardError) {
   }
   EXPECT_THAT(runs["info numeric secret"].err, HasSubstr("number REDACTED"));
   EXPECT_THAT(runs["create refused"].err,
-              StartsWith(R"(Error: API Error - {"token":"REDACTED","secret":"REDACTED")"));
+              HasSubstr("\nError: API Error - {\"token\":\"REDACTED\",\"secret\":\"REDACTED\","));
   EXPECT_EQ(runs["delete"].exitCode, 0);
 }
 

@@ -15,9 +15,9 @@ struct Case {
   std::vector<std::string> removed;
 };
 
-class TextRedactionTest : public ::testing::TestWithParam<Case> {};
+class TextRedactionCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(TextRedactionTest, RedactsTheValuesOfSensitiveKeys) {
+TEST_P(TextRedactionCases, RedactsTheValuesOfSensitiveKeys) {
   const Case& c = GetParam();
   auto r = RedactSensitiveValuesInText(c.text);
   EXPECT_EQ(r.text, c.redacted);
@@ -25,7 +25,7 @@ TEST_P(TextRedactionTest, RedactsTheValuesOfSensitiveKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, TextRedactionTest,
+    Texts, TextRedactionCases,
     ::testing::Values(
         Case{"NothingSensitive",
              R"({"created":"2024","provisioner":true})",
