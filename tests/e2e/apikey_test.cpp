@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "e2e/harness.h"
 #include "sim/demo.h"
@@ -306,6 +307,9 @@ struct ArgsCase {
   std::vector<std::string> args;
   std::string error;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class APIKeyArgsTest : public APIKeyTest, public ::testing::WithParamInterface<ArgsCase> {};
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "e2e/harness.h"
 #include "sim/demo.h"
@@ -381,6 +382,9 @@ struct ArgsCase {
   std::vector<std::string> args;
   std::string error;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class UserArgsTest : public UserTest, public ::testing::WithParamInterface<ArgsCase> {};
 

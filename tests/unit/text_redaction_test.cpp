@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct Case {
   std::string redacted;
   std::vector<std::string> removed;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class TextRedactionCases : public ::testing::TestWithParam<Case> {};
 
