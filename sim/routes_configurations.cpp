@@ -34,15 +34,6 @@ constexpr std::string_view kInvalidRequest = "invalid_request";
 // The one connection of a network configuration that users may not change.
 constexpr std::string_view kDefaultEthernetConnection = "default-ethernet-dhcp";
 
-// A query value as the client sends it: escaped twice, so decoded once more
-// after the router's decoding.
-std::optional<std::string> QueryValue(const RouteContext& ctx, std::string_view name) {
-  auto value = ctx.Query(name);
-  if (!value) return std::nullopt;
-  auto again = PercentDecode(*value, true);
-  return again ? *again : *value;
-}
-
 Answer JSONText(int status, std::string body) {
   Answer a;
   a.status = status;
@@ -170,13 +161,13 @@ void AddConfigurationRoutes(Router& router, Service& service) {
 
   router.Add(
       "POST", "/v1/configurations", Access::Credentials, [&service](const RouteContext& ctx) {
-        auto serial = QueryValue(ctx, "serial");
+        auto serial = ctx.ClientQuery("serial");
         if (!serial || serial->empty()) {
           return Answer::Error(400, kInvalidRequest, "the serial query parameter is required");
         }
         auto state = CheckRequested(*ctx.caller, ctx.request.body);
         if (!state) return state.error();
-        if (QueryValue(ctx, "dryRun") == "true") return EncodedAnswer(*state);
+        if (ctx.ClientQuery("dryRun") == "true") return EncodedAnswer(*state);
 
         state->State = configs::kStatePending;
         state->LastModified = platform::Time::Now().In(platform::Location::UTC()).FormatRFC3339();
@@ -204,16 +195,16 @@ void AddConfigurationRoutes(Router& router, Service& service) {
       });
 
   router.Add("GET", "/v1/configurations", Access::Credentials, [&service](const RouteContext& ctx) {
-    auto serial = QueryValue(ctx, "serial");
+    auto serial = ctx.ClientQuery("serial");
     if (!serial || serial->empty()) {
       return Answer::Error(400, kInvalidRequest, "the serial query parameter is required");
     }
-    auto type = QueryValue(ctx, "type");
+    auto type = ctx.ClientQuery("type");
     if (type) {
       auto request = marshal::ConfigRequestType(*type);
       if (!request) return Invalid(request.error());
     }
-    const bool mostRecent = QueryValue(ctx, "mostRecent") != "false";
+    const bool mostRecent = ctx.ClientQuery("mostRecent") != "false";
     std::vector<marshal::ConfigurationState> selected;
     {
       std::lock_guard lock(service.state().mu);

@@ -55,6 +55,9 @@ Service::Service() {
   AddConfigurationRoutes(router_, *this);
   AddGatewayRoutes(router_, *this);
   AddConfigurationVariableRoutes(router_, *this);
+  AddUserRoutes(router_, *this);
+  AddUserSiteRoutes(router_, *this);
+  AddAPIKeyRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

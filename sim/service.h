@@ -96,5 +96,8 @@ void AddGatewayLogRoutes(Router& router, Service& service);
 void AddConfigurationRoutes(Router& router, Service& service);
 void AddGatewayRoutes(Router& router, Service& service);
 void AddConfigurationVariableRoutes(Router& router, Service& service);
+void AddUserRoutes(Router& router, Service& service);
+void AddUserSiteRoutes(Router& router, Service& service);
+void AddAPIKeyRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

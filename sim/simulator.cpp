@@ -254,6 +254,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
   }
   if (impl_->options.demo) {
     demo::Seed(s, impl_->options.demoAPIToken, impl_->options.demoAPISecret);
+    demo::SeedUsers(s);
     if (impl_->options.gateways > 0) {
       demo::GenerateFleet(s, impl_->options.gateways);
     } else {

@@ -56,6 +56,12 @@ struct Organization {
 
 // Roles that the simulator gives a meaning to.
 inline constexpr std::string_view kRoleAdmin = "admin";
+inline constexpr std::string_view kRoleUser = "user";
+
+// The permissions that come with a role; nothing for a role the simulator
+// does not know (users.cpp).
+std::vector<std::string> RolePermissions(std::string_view role);
+bool KnownRole(std::string_view role);
 
 struct User {
   // The user's e-mail address: the key of the collection, the subject of the
@@ -66,6 +72,14 @@ struct User {
   std::string organization;  // organization id
   std::string role;
   std::vector<std::string> permissions;
+  // RFC 3339, UTC.
+  std::string creationTime{};
+  // The names of the sites the user has access to, in the order granted.
+  std::vector<std::string> sites{};
+  // How often the service sent the invitation e-mail and the password-reset
+  // e-mail.
+  int invitationsSent = 0;
+  int passwordResets = 0;
 };
 
 // Who a credential stands for. An organization's API key has no user.
@@ -85,6 +99,10 @@ struct APIKey {
   // constant time and never logged.
   std::string secret;
   Identity identity;
+  // RFC 3339, UTC.
+  std::string created{};
+  std::string updated{};
+  bool provisioner = false;
 };
 
 struct RefreshToken {

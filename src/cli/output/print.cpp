@@ -2,6 +2,14 @@
 
 namespace norvik::cli::output {
 
+Status PrintAPIKey(const marshal::APIKey& key) {
+  return WithPrinter([&](printer& p) { return p.printAPIKey(key); });
+}
+
+Status PrintAPIKeysList(const marshal::APIKeysList& keys) {
+  return WithPrinter([&](printer& p) { return p.printAPIKeysList(keys); });
+}
+
 Status PrintFeature(const Feature& feature) {
   return WithPrinter([&](printer& p) { return p.printFeature(feature); });
 }
@@ -62,6 +70,14 @@ Status PrintTag(const marshal::Tag& tag) {
 
 Status PrintTagsList(const marshal::TagsList& tags) {
   return WithPrinter([&](printer& p) { return p.printTagsList(tags); });
+}
+
+Status PrintUserSitesList(const std::vector<std::string>& sites, const std::string& user) {
+  return WithPrinter([&](printer& p) { return p.printUserSitesList(sites, user); });
+}
+
+Status PrintUsers(const std::vector<marshal::User>& users) {
+  return WithPrinter([&](printer& p) { return p.printUsers(users); });
 }
 
 Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami) {

@@ -21,6 +21,8 @@ Status WithPrinter(Op&& op) {
   return op(static_cast<printer&>(p));
 }
 
+[[nodiscard]] Status PrintAPIKey(const marshal::APIKey& key);
+[[nodiscard]] Status PrintAPIKeysList(const marshal::APIKeysList& keys);
 [[nodiscard]] Status PrintFeature(const Feature& feature);
 [[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
 [[nodiscard]] Status PrintGatewayConfigurationVariable(
@@ -43,6 +45,10 @@ Status WithPrinter(Op&& op) {
     const marshal::SiteConfigurationVariablesList& list);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
+// JSON shows the site names only; the text view names the user as well.
+[[nodiscard]] Status PrintUserSitesList(const std::vector<std::string>& sites,
+                                        const std::string& user);
+[[nodiscard]] Status PrintUsers(const std::vector<marshal::User>& users);
 [[nodiscard]] Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami);
 
 }  // namespace norvik::cli::output

@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "marshal/api_key.h"
 #include "marshal/configuration_state.h"
 #include "marshal/configuration_variables.h"
 #include "marshal/gateway.h"
 #include "marshal/tags.h"
+#include "marshal/user.h"
 #include "marshal/whoami.h"
 #include "model/health.h"
 #include "platform/record.h"
@@ -55,6 +57,8 @@ class printerWriter final : public platform::Writer {
 class printer {
  public:
   virtual ~printer() = default;
+  virtual Status printAPIKey(const marshal::APIKey& key) = 0;
+  virtual Status printAPIKeysList(const marshal::APIKeysList& keys) = 0;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
   virtual Status printGatewayConfigurationVariable(
@@ -77,6 +81,10 @@ class printer {
       const marshal::SiteConfigurationVariablesList& list) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
+  // The user text (the user's e-mail) appears in the text view only.
+  virtual Status printUserSitesList(const std::vector<std::string>& sites,
+                                    const std::string& user) = 0;
+  virtual Status printUsers(const std::vector<marshal::User>& users) = 0;
   virtual Status printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
 };
 
@@ -84,6 +92,8 @@ class jsonPrinter final : public printer {
  public:
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
+  Status printAPIKey(const marshal::APIKey& key) override { return printObject(key); }
+  Status printAPIKeysList(const marshal::APIKeysList& keys) override { return printObject(keys); }
   Status printFeature(const Feature& feature) override { return printObject(feature); }
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
@@ -127,6 +137,13 @@ class jsonPrinter final : public printer {
   }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
+  Status printUserSitesList(const std::vector<std::string>& sites, const std::string&) override {
+    return printObject(sites);
+  }
+  // Always an object with the one key "users", the list empty or not.
+  Status printUsers(const std::vector<marshal::User>& users) override {
+    return printObject(std::map<std::string, std::vector<marshal::User>>{{"users", users}});
+  }
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override { return printObject(whoami); }
 
   // Compact JSON and a line feed, in one write.
@@ -156,6 +173,8 @@ class tablePrinter final : public printer {
   tablePrinter(const tablePrinter&) = delete;
   tablePrinter& operator=(const tablePrinter&) = delete;
 
+  Status printAPIKey(const marshal::APIKey& key) override;
+  Status printAPIKeysList(const marshal::APIKeysList& keys) override;
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
   Status printGatewayConfigurationVariable(
@@ -178,6 +197,9 @@ class tablePrinter final : public printer {
       const marshal::SiteConfigurationVariablesList& list) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
+  Status printUserSitesList(const std::vector<std::string>& sites,
+                            const std::string& user) override;
+  Status printUsers(const std::vector<marshal::User>& users) override;
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
 
   platform::Table& table() { return table_; }
