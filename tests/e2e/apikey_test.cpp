@@ -78,7 +78,7 @@ TEST_F(APIKeyTest, CreateShowsTheNewKeyWithItsSecret) {
   EXPECT_THAT(keys,
               ::testing::ElementsAre("token", "secret", "updated", "created", "organization"));
   EXPECT_EQ(parsed.at("organization"), kOrg);
-  EXPECT_EQ(Stored(parsed.at("token"))->secret, parsed.at("secret"));
+  EXPECT_EQ(Stored(parsed.at("token"))->secret, parsed.at("secret").get<std::string>());
 }
 
 // The pair a create shows authenticates at once, and no longer once deleted.
