@@ -54,6 +54,7 @@ Service::Service() {
   AddGatewayLogRoutes(router_, *this);
   AddConfigurationRoutes(router_, *this);
   AddGatewayRoutes(router_, *this);
+  AddSiteRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

@@ -95,5 +95,6 @@ void AddCLILoginRoutes(Router& router, Service& service);
 void AddGatewayLogRoutes(Router& router, Service& service);
 void AddConfigurationRoutes(Router& router, Service& service);
 void AddGatewayRoutes(Router& router, Service& service);
+void AddSiteRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

@@ -20,6 +20,7 @@
 
 #include "platform/format.h"
 #include "sim/demo_fleet.h"
+#include "sim/demo_sites.h"
 #include "sim/service.h"
 #include "sim/tls.h"
 #include "version/version.h"
@@ -258,6 +259,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
     } else {
       demo::SeedFleet(s);
     }
+    demo::SeedSites(s);
   }
 }
 

@@ -27,6 +27,34 @@ Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetr
       [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
 }
 
+Status PrintMaintenanceWindow(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindow(window); });
+}
+
+Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindowUpdate(window); });
+}
+
+Status PrintSite(const model::SiteMarshal& site) {
+  return WithPrinter([&](printer& p) { return p.printSite(site); });
+}
+
+Status PrintSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationsList(configs); });
+}
+
+Status PrintSiteHealth(const model::SiteHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printSiteHealth(health); });
+}
+
+Status PrintSiteUpdate(const model::SiteUpdate& update) {
+  return WithPrinter([&](printer& p) { return p.printSiteUpdate(update); });
+}
+
+Status PrintSitesList(const model::SitesList& sites) {
+  return WithPrinter([&](printer& p) { return p.printSitesList(sites); });
+}
+
 Status PrintTag(const marshal::Tag& tag) {
   return WithPrinter([&](printer& p) { return p.printTag(tag); });
 }

@@ -29,6 +29,15 @@ Status WithPrinter(Op&& op) {
 [[nodiscard]] Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
 // With includeMetrics the text view adds a metrics column.
 [[nodiscard]] Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
+[[nodiscard]] Status PrintMaintenanceWindow(const model::MaintenanceWindow& window);
+// The window as it is being changed: only what the change sets.
+[[nodiscard]] Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window);
+[[nodiscard]] Status PrintSite(const model::SiteMarshal& site);
+[[nodiscard]] Status PrintSiteConfigurationsList(const marshal::SiteConfigurationsList& configs);
+[[nodiscard]] Status PrintSiteHealth(const model::SiteHealth& health);
+// JSON mode prints it indented, over several lines.
+[[nodiscard]] Status PrintSiteUpdate(const model::SiteUpdate& update);
+[[nodiscard]] Status PrintSitesList(const model::SitesList& sites);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
 [[nodiscard]] Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami);

@@ -27,6 +27,7 @@
 #include "marshal/tags.h"
 #include "marshal/whoami.h"
 #include "model/health.h"
+#include "model/site.h"
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
@@ -62,6 +63,13 @@ class printer {
       const std::vector<marshal::ConfigurationState>& configs) = 0;
   virtual Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                                    bool includeMetrics) = 0;
+  virtual Status printMaintenanceWindow(const model::MaintenanceWindow& window) = 0;
+  virtual Status printMaintenanceWindowUpdate(const model::MaintenanceWindow& window) = 0;
+  virtual Status printSite(const model::SiteMarshal& site) = 0;
+  virtual Status printSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) = 0;
+  virtual Status printSiteHealth(const model::SiteHealth& health) = 0;
+  virtual Status printSiteUpdate(const model::SiteUpdate& update) = 0;
+  virtual Status printSitesList(const model::SitesList& sites) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
   virtual Status printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
@@ -88,6 +96,22 @@ class jsonPrinter final : public printer {
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool, bool) override {
     return printObject(gateways);
   }
+  Status printMaintenanceWindow(const model::MaintenanceWindow& window) override {
+    return printObject(window);
+  }
+  Status printMaintenanceWindowUpdate(const model::MaintenanceWindow& window) override {
+    return printObject(window);
+  }
+  Status printSite(const model::SiteMarshal& site) override { return printObject(site); }
+  Status printSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) override {
+    return printObject(configs);
+  }
+  Status printSiteHealth(const model::SiteHealth& health) override { return printObject(health); }
+  // The one result printed over several lines.
+  Status printSiteUpdate(const model::SiteUpdate& update) override {
+    return printObjectIndented(update);
+  }
+  Status printSitesList(const model::SitesList& sites) override { return printObject(sites); }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override { return printObject(whoami); }
@@ -127,6 +151,13 @@ class tablePrinter final : public printer {
       const std::vector<marshal::ConfigurationState>& configs) override;
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                            bool includeMetrics) override;
+  Status printMaintenanceWindow(const model::MaintenanceWindow& window) override;
+  Status printMaintenanceWindowUpdate(const model::MaintenanceWindow& window) override;
+  Status printSite(const model::SiteMarshal& site) override;
+  Status printSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) override;
+  Status printSiteHealth(const model::SiteHealth& health) override;
+  Status printSiteUpdate(const model::SiteUpdate& update) override;
+  Status printSitesList(const model::SitesList& sites) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
