@@ -102,7 +102,12 @@ void Assign(Fleet& fleet, const std::string& org, const std::string& serial,
     return;
   }
   gw->SiteName = site->Name;
-  gw->SiteTags = GatewaySiteTags(*site);
+  // A site without tags gives its gateways none, as the service sends them.
+  if (site->Tags.empty()) {
+    gw->SiteTags.reset();
+  } else {
+    gw->SiteTags = GatewaySiteTags(*site);
+  }
 }
 
 // After the site's tags changed.
