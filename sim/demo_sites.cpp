@@ -89,17 +89,54 @@ marshal::SiteConfiguration Configuration(std::string_view site, std::string_view
 }
 
 const siteSpec kSites[] = {
-    {kWeeklySite, "Packaging lines and the cold store", "Harbor, building 2", "Europe/Stockholm",
-     cloud::kCloudAWS, true, 480, {"weekly", {}, {}, {}, 2, 23}},
-    {kMonthlySite, "Early-access trials", "Lab North, bench row 7", "America/Los_Angeles",
-     cloud::kCloudAWS, false, 600, {"monthly", {}, {}, 2, 5, 1}},
-    {kMonthlyDaySite, "", "Warehouse East, dock 4", "America/Chicago", cloud::kCloudAWS, false,
-     1440, {"monthly", {}, 21, {}, {}, 0}},
-    {kQuarterlySite, "Spare parts depot", "", "Europe/Madrid", cloud::kCloudUnmanaged, false, 720,
+    {kWeeklySite,
+     "Packaging lines and the cold store",
+     "Harbor, building 2",
+     "Europe/Stockholm",
+     cloud::kCloudAWS,
+     true,
+     480,
+     {"weekly", {}, {}, {}, 2, 23}},
+    {kMonthlySite,
+     "Early-access trials",
+     "Lab North, bench row 7",
+     "America/Los_Angeles",
+     cloud::kCloudAWS,
+     false,
+     600,
+     {"monthly", {}, {}, 2, 5, 1}},
+    {kMonthlyDaySite,
+     "",
+     "Warehouse East, dock 4",
+     "America/Chicago",
+     cloud::kCloudAWS,
+     false,
+     1440,
+     {"monthly", {}, 21, {}, {}, 0}},
+    {kQuarterlySite,
+     "Spare parts depot",
+     "",
+     "Europe/Madrid",
+     cloud::kCloudUnmanaged,
+     false,
+     720,
      {"quarterly", 1, 3, {}, {}, 5}},
-    {kQuarterlyWeekdaySite, "Assembly, western hall", "Plant West", "Asia/Tokyo",
-     cloud::kCloudAzure, true, 900, {"quarterly", 3, {}, 3, 2, 22}},
-    {kOngoingSite, "Head office", "", "", cloud::kCloudUnmanaged, false, 480, {"ongoing", {}, {}, {}, {}, {}}},
+    {kQuarterlyWeekdaySite,
+     "Assembly, western hall",
+     "Plant West",
+     "Asia/Tokyo",
+     cloud::kCloudAzure,
+     true,
+     900,
+     {"quarterly", 3, {}, 3, 2, 22}},
+    {kOngoingSite,
+     "Head office",
+     "",
+     "",
+     cloud::kCloudUnmanaged,
+     false,
+     480,
+     {"ongoing", {}, {}, {}, {}, {}}},
 };
 
 }  // namespace
@@ -114,11 +151,11 @@ void SeedSites(State& state) {
   StoredSite& harbor = sites.at(std::string(kWeeklySite));
   harbor.site.Tags = {model::Tag(org, "region", "eu-north", true),
                       model::Tag(org, "tier", "production", true)};
-  marshal::SiteConfiguration time =
-      Configuration(kWeeklySite, "TIME",
-                    {{"ntp", {{"server", "ntp1.harbor.example"}, {"backup", "ntp2.harbor.example"}}},
-                     {"zone", "Europe/Stockholm"}},
-                    true, 2);
+  marshal::SiteConfiguration time = Configuration(
+      kWeeklySite, "TIME",
+      {{"ntp", {{"server", "ntp1.harbor.example"}, {"backup", "ntp2.harbor.example"}}},
+       {"zone", "Europe/Stockholm"}},
+      true, 2);
   time.StatusTally = marshal::ConfigurationStatusTally{1, 0, 1};
   harbor.configurations = {
       time,
@@ -132,7 +169,8 @@ void SeedSites(State& state) {
   // made from its gateways' records.
   for (auto& [serial, gw] : state.fleet.Gateways()) {
     if (gw.OrganizationID != org || gw.SiteName.empty() || sites.contains(gw.SiteName)) continue;
-    siteSpec spec{gw.SiteName, "", "", "", cloud::kCloudAWS, false, 480, {"ongoing", {}, {}, {}, {}, {}}};
+    siteSpec spec{gw.SiteName,      "",    "",  "",
+                  cloud::kCloudAWS, false, 480, {"ongoing", {}, {}, {}, {}, {}}};
     StoredSite stored = Site(org, spec);
     for (const auto& tag : gw.SiteTags.value_or(std::vector<marshal::Tag>{})) {
       stored.site.Tags.push_back(model::Tag::FromMarshal(tag, org));

@@ -40,7 +40,9 @@ Answer Invalid(const Error& e) {
 
 Answer NotFound(std::string_view message) { return Answer::Error(404, "not_found", message); }
 
-Answer SiteNotFound(const std::string& name) { return NotFound(Sprintf("site %s not found", name)); }
+Answer SiteNotFound(const std::string& name) {
+  return NotFound(Sprintf("site %s not found", name));
+}
 
 Answer Conflict(std::string_view message) { return Answer::Error(409, "conflict", message); }
 
@@ -50,9 +52,7 @@ std::string Who(const RouteContext& ctx) {
   return user.empty() ? std::string("api-key") : user;
 }
 
-std::string NowText(const SiteState& sites) {
-  return timecalc::Now(sites.clock).FormatRFC3339();
-}
+std::string NowText(const SiteState& sites) { return timecalc::Now(sites.clock).FormatRFC3339(); }
 
 // The cloud's own spelling of a name given in any case.
 std::string CanonicalCloud(std::string_view cloud) {
@@ -184,9 +184,8 @@ model::SiteHealth HealthOf(const Fleet& fleet, const StoredSite& stored,
   for (const marshal::Gateway* gw : gateways) {
     h.GatewayIssueCount.Unmuted += gw->IssueCount;
     auto record = fleet.health.find(gw->Serial);
-    const shared::health::Status status = record != fleet.health.end()
-                                              ? record->second.Status
-                                              : shared::health::Status("Unknown");
+    const shared::health::Status status =
+        record != fleet.health.end() ? record->second.Status : shared::health::Status("Unknown");
     h.GatewayStatus = h.GatewayStatus.empty() ? status : h.GatewayStatus.CombineWith(status);
     if (record != fleet.health.end() && record->second.StatusChangedAt.After(h.StatusChangedAt)) {
       h.StatusChangedAt = record->second.StatusChangedAt;
@@ -321,8 +320,7 @@ void AddSiteRecordRoutes(Router& router, Service& service) {
     if (!copyFrom.empty()) {
       const StoredSite* source = state.sites.Find(site.OrganizationID, copyFrom);
       if (source == nullptr) {
-        return NotFound(
-            Sprintf("site %s to copy the maintenance window from not found", copyFrom));
+        return NotFound(Sprintf("site %s to copy the maintenance window from not found", copyFrom));
       }
       if (Status s = window.FromSiteMarshal(source->site); !s) return Invalid(s.error());
     } else {
@@ -389,39 +387,38 @@ void AddSiteRecordRoutes(Router& router, Service& service) {
       }
       target = &other->site;
     } else if (!unassign && !serials.empty()) {
-      return Conflict(Sprintf(
-          "site %s has %d gateways: reassign them to another site or unassign them first", name,
-          serials.size()));
+      return Conflict(
+          Sprintf("site %s has %d gateways: reassign them to another site or unassign them first",
+                  name, serials.size()));
     }
     for (const std::string& serial : serials) Assign(state.fleet, org, serial, target);
     state.sites.byOrganization[org].erase(name);
     return Answer::Empty(204);
   });
 
-  router.Add(
-      "PUT", std::string(kSite) + "/maintenance-window", Access::Credentials,
-      [&service](const RouteContext& ctx) {
-        auto change = platform::record::FromJson<model::MaintenanceWindow>(ctx.request.body);
-        if (!change) return BadRequest(change.error().Message());
-        std::lock_guard lock(service.state().mu);
-        State& state = service.state();
-        StoredSite* stored = state.sites.Find(OrgOf(ctx), NameOf(ctx));
-        if (stored == nullptr) return SiteNotFound(NameOf(ctx));
-        model::MaintenanceWindow window = stored->site.MaintenanceWindow.value_or(
-            model::MaintenanceWindow{});
-        // A cadence in the change replaces the whole cadence; an absent one
-        // leaves it alone.
-        window.ApplyUpdate(*change);
-        if (Status s = window.ValidateContent(); !s) return BadRequest(s.error().Message());
-        const std::string now = NowText(state.sites);
-        stored->site.MaintenanceWindow =
-            StoredWindow(window.DurationMinutes, window.Cadence, stored->site, now, Who(ctx),
-                         window.CreatedAt);
-        stored->site.Updated = now;
-        stored->site.UpdatedBy = Who(ctx);
-        return Answer::Record(200,
-                              AnsweredWindow(*stored->site.MaintenanceWindow, state.sites.clock));
-      });
+  router.Add("PUT", std::string(kSite) + "/maintenance-window", Access::Credentials,
+             [&service](const RouteContext& ctx) {
+               auto change = platform::record::FromJson<model::MaintenanceWindow>(ctx.request.body);
+               if (!change) return BadRequest(change.error().Message());
+               std::lock_guard lock(service.state().mu);
+               State& state = service.state();
+               StoredSite* stored = state.sites.Find(OrgOf(ctx), NameOf(ctx));
+               if (stored == nullptr) return SiteNotFound(NameOf(ctx));
+               model::MaintenanceWindow window =
+                   stored->site.MaintenanceWindow.value_or(model::MaintenanceWindow{});
+               // A cadence in the change replaces the whole cadence; an absent one
+               // leaves it alone.
+               window.ApplyUpdate(*change);
+               if (Status s = window.ValidateContent(); !s) return BadRequest(s.error().Message());
+               const std::string now = NowText(state.sites);
+               stored->site.MaintenanceWindow =
+                   StoredWindow(window.DurationMinutes, window.Cadence, stored->site, now, Who(ctx),
+                                window.CreatedAt);
+               stored->site.Updated = now;
+               stored->site.UpdatedBy = Who(ctx);
+               return Answer::Record(
+                   200, AnsweredWindow(*stored->site.MaintenanceWindow, state.sites.clock));
+             });
 }
 
 void AddSiteGatewayRoutes(Router& router, Service& service) {
@@ -450,9 +447,9 @@ void AddSiteGatewayRoutes(Router& router, Service& service) {
           return SiteAnswer(200, state, *stored);
         }
         if (!gw->SiteName.empty() && gw->SiteName != name && !reassign) {
-          return Conflict(Sprintf(
-              "gateway %s is assigned to site %s: reassign it to move it to site %s", serial,
-              gw->SiteName, name));
+          return Conflict(
+              Sprintf("gateway %s is assigned to site %s: reassign it to move it to site %s",
+                      serial, gw->SiteName, name));
         }
         Assign(state.fleet, org, serial, &stored->site);
         return SiteAnswer(200, state, *stored);
@@ -460,29 +457,28 @@ void AddSiteGatewayRoutes(Router& router, Service& service) {
 }
 
 void AddSiteTagRoutes(Router& router, Service& service) {
-  router.Add(
-      "POST", std::string(kSite) + "/tags", Access::Credentials,
-      [&service](const RouteContext& ctx) {
-        auto request = platform::record::FromJson<model::SiteTagRequest>(ctx.request.body);
-        if (!request) return BadRequest(request.error().Message());
-        const model::Tag tag(OrgOf(ctx), request->Tag, request->Value, true);
-        if (Status s = tag.Validate(); !s) return Invalid(s.error());
-        std::lock_guard lock(service.state().mu);
-        State& state = service.state();
-        StoredSite* stored = state.sites.Find(OrgOf(ctx), NameOf(ctx));
-        if (stored == nullptr) return SiteNotFound(NameOf(ctx));
-        auto& tags = stored->site.Tags;
-        auto same = [&](const model::Tag& t) { return t.Key() == tag.Key(); };
-        if (auto it = std::find_if(tags.begin(), tags.end(), same); it != tags.end()) {
-          *it = tag;
-        } else {
-          tags.push_back(tag);
-        }
-        stored->site.Updated = NowText(state.sites);
-        stored->site.UpdatedBy = Who(ctx);
-        RetagGateways(state.fleet, OrgOf(ctx), stored->site);
-        return SiteAnswer(200, state, *stored);
-      });
+  router.Add("POST", std::string(kSite) + "/tags", Access::Credentials,
+             [&service](const RouteContext& ctx) {
+               auto request = platform::record::FromJson<model::SiteTagRequest>(ctx.request.body);
+               if (!request) return BadRequest(request.error().Message());
+               const model::Tag tag(OrgOf(ctx), request->Tag, request->Value, true);
+               if (Status s = tag.Validate(); !s) return Invalid(s.error());
+               std::lock_guard lock(service.state().mu);
+               State& state = service.state();
+               StoredSite* stored = state.sites.Find(OrgOf(ctx), NameOf(ctx));
+               if (stored == nullptr) return SiteNotFound(NameOf(ctx));
+               auto& tags = stored->site.Tags;
+               auto same = [&](const model::Tag& t) { return t.Key() == tag.Key(); };
+               if (auto it = std::find_if(tags.begin(), tags.end(), same); it != tags.end()) {
+                 *it = tag;
+               } else {
+                 tags.push_back(tag);
+               }
+               stored->site.Updated = NowText(state.sites);
+               stored->site.UpdatedBy = Who(ctx);
+               RetagGateways(state.fleet, OrgOf(ctx), stored->site);
+               return SiteAnswer(200, state, *stored);
+             });
 
   router.Add("DELETE", std::string(kSite) + "/tags/{tag}", Access::Credentials,
              [&service](const RouteContext& ctx) {
@@ -554,8 +550,8 @@ void AddSiteConfigurationRoutes(Router& router, Service& service) {
     StoredSite* stored = state.sites.Find(OrgOf(ctx), NameOf(ctx));
     if (stored == nullptr) return SiteNotFound(NameOf(ctx));
     const bool now = AppliesNow(*stored, overrideWindow, state.sites.clock);
-    return Answer::Record(201, Place(state, *stored, requested->RequestType,
-                                     nlohmann::json::parse(*settings), now));
+    return Answer::Record(
+        201, Place(state, *stored, requested->RequestType, nlohmann::json::parse(*settings), now));
   });
 
   // Copies the most recent configuration of a type from another site: its

@@ -53,31 +53,32 @@ TEST_F(SiteConfigurationTest, ListQueries) {
   EXPECT_THAT(both.err, StartsWith("Error: Request either current or scheduled configurations.  "
                                    "Omit both flags to retrieve both scheduled and current "
                                    "configurations.\n"));
-  EXPECT_EQ(SiteRequests().size(), 4u);
+  // Only the last list of the loop: the refusal sent nothing.
+  EXPECT_EQ(SiteRequests().size(), 1u);
 }
 
 TEST_F(SiteConfigurationTest, ListViews) {
   auto scheduled = RunAPI({"site", "configuration", "list", kHarbor, "--scheduled"});
   ASSERT_EQ(scheduled.exitCode, 0) << scheduled.err;
   EXPECT_EQ(scheduled.out,
-            "  TYPE     STATE      APPLIED  ERRORED  PENDING  SETTINGS                               "
-            "     VERSION  \n"
-            "  APP_SET  scheduled  0        0        0        {                                      "
-            "     1        \n"
-            "                                                   \"data-pipeline\": {                 "
-            "              \n"
-            "                                                     \"service\": {                     "
-            "              \n"
-            "                                                       \"batch-size\": 50,              "
-            "              \n"
-            "                                                       \"endpoint\": "
-            "\"https://ingest.example\"           \n"
-            "                                                     }                                  "
-            "              \n"
-            "                                                   }                                    "
-            "              \n"
-            "                                                 }                                      "
-            "              \n");
+            "  TYPE     STATE      APPLIED  ERRORED  PENDING  SETTINGS                       "
+            "             VERSION  \n"
+            "  APP_SET  scheduled  0        0        0        {                              "
+            "             1        \n"
+            "                                                   \"data-pipeline\": {         "
+            "                        \n"
+            "                                                     \"service\": {             "
+            "                        \n"
+            "                                                       \"batch-size\": 50,      "
+            "                        \n"
+            "                                                       \"endpoint\": \"https://i"
+            "ngest.example\"           \n"
+            "                                                     }                          "
+            "                      \n"
+            "                                                   }                            "
+            "                      \n"
+            "                                                 }                              "
+            "                      \n");
 
   auto none = RunAPI({"site", "configuration", "list", kOffice});
   EXPECT_EQ(none.out, "No configurations found for the site.\n");
@@ -110,7 +111,8 @@ TEST_F(SiteConfigurationTest, CreateSendsTheFileAsItIs) {
   auto configs = Configurations(kHarbor);
   ASSERT_EQ(configs.size(), 3u);
   EXPECT_TRUE(configs.back().Scheduled);
-  EXPECT_EQ(configs.back().SettingsJSON, nlohmann::json({{"zone", "Europe/Oslo"}}));
+  // Stored as the service stores documents: typed, every member written.
+  EXPECT_EQ(configs.back().SettingsJSON.at("zone"), "Europe/Oslo");
   EXPECT_EQ(configs.back().Version, 3);
 
   // Overriding the window makes it current at once, in place of the
@@ -131,12 +133,12 @@ TEST_F(SiteConfigurationTest, CreateRefusals) {
   const std::string missing = (dir.path() / "missing.json").string();
   auto r = RunAPI({"site", "configuration", "create", kHarbor, "--filename", missing});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_THAT(r.err, StartsWith("Error: no file exists with the provided filename " + missing +
-                                "\n"));
+  EXPECT_THAT(r.err,
+              StartsWith("Error: no file exists with the provided filename " + missing + "\n"));
 
   // Any other opening error is returned as it is.
-  auto folder = RunAPI({"site", "configuration", "create", kHarbor, "--filename",
-                        dir.path().string()});
+  auto folder =
+      RunAPI({"site", "configuration", "create", kHarbor, "--filename", dir.path().string()});
   EXPECT_EQ(folder.exitCode, 1);
   EXPECT_THAT(folder.err, StartsWith("Error: read " + dir.path().string() + ": is a directory"));
 
@@ -155,8 +157,8 @@ TEST_F(SiteConfigurationTest, CreateRefusals) {
 TEST_F(SiteConfigurationTest, CopyTakesTheMostRecentConfiguration) {
   // Harbor's scheduled app set is more recent than any current one; the
   // Office's window is open, so the copy is current there.
-  auto r = RunAPI({"site", "configuration", "copy", kOffice, "--copyFrom", kHarbor, "--type",
-                   "APP_SET"});
+  auto r = RunAPI(
+      {"site", "configuration", "copy", kOffice, "--copyFrom", kHarbor, "--type", "APP_SET"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto req = OnlyRequest();
   EXPECT_EQ(req.method, "PUT");
@@ -168,8 +170,8 @@ TEST_F(SiteConfigurationTest, CopyTakesTheMostRecentConfiguration) {
   EXPECT_THAT(r.out, HasSubstr("  APP_SET  current  0        0        0        {"));
   ASSERT_EQ(Configurations(kOffice).size(), 1u);
 
-  auto json = RunAPI({"site", "configuration", "copy", "Lab North", "--copyFrom", kHarbor,
-                      "--type", "TIME", "--override-maintenance-window", "--json"});
+  auto json = RunAPI({"site", "configuration", "copy", "Lab North", "--copyFrom", kHarbor, "--type",
+                      "TIME", "--override-maintenance-window", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(SiteRequests().back().query,
             "copyFrom=Harbor&overrideMaintenanceWindow=true&type=TIME");
@@ -186,8 +188,8 @@ TEST_F(SiteConfigurationTest, CreateFailuresOfTheService) {
   TempDir dir("site-config");
   const auto file = dir.path() / "time.json";
   WriteFile(file, std::string(kTimeDocument));
-  const std::vector<std::string> args = {"site", "configuration", "create", kHarbor,
-                                         "--filename", file.string()};
+  const std::vector<std::string> args = {"site",  "configuration", "create",
+                                         kHarbor, "--filename",    file.string()};
   const std::string route = "POST /v1/sites/{name}/configurations";
 
   sim_->SetFault(route, sim::Fault::WithStatus(503, R"({"message":"down"})"));

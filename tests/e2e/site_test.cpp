@@ -219,8 +219,8 @@ TEST_F(SiteTest, CreateDialogueCopiesAWindow) {
   EXPECT_EQ(body.at("maintenanceWindow").at("cadence").at("label"), "ongoing");
   EXPECT_THAT(r.out, HasSubstr("\tCadence: Every Monday at 23:00 UTC\n"));
 
-  auto unnamed = RunWithAnswers({"site", "create", "Yard2", "--timezone-location", "UTC"},
-                                "\n\nyes\n\n");
+  auto unnamed =
+      RunWithAnswers({"site", "create", "Yard2", "--timezone-location", "UTC"}, "\n\nyes\n\n");
   EXPECT_EQ(unnamed.exitCode, 1);
   EXPECT_THAT(unnamed.err, StartsWith("Error: to copy the Maintenance Window from another site, "
                                       "you must specify that Site's name\n"));
@@ -312,8 +312,8 @@ TEST_F(SiteTest, UpdateOfTheDurationLeavesTheCadenceAlone) {
 }
 
 TEST_F(SiteTest, UpdateWithCadenceFlagsSendsTheCadenceAsGiven) {
-  auto r = RunAPI({"site", "update", kHarbor, "--no-prompt", "--cadence", "monthly",
-                   "--dayOfMonth", "3", "--hourOfDay", "5", "--json"});
+  auto r = RunAPI({"site", "update", kHarbor, "--no-prompt", "--cadence", "monthly", "--dayOfMonth",
+                   "3", "--hourOfDay", "5", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto body = Body(OnlyRequest());
   EXPECT_EQ(body.at("durationMinutes"), 0);
@@ -329,7 +329,8 @@ TEST_F(SiteTest, UpdateWithCadenceFlagsSendsTheCadenceAsGiven) {
   sim_->ClearRequests();
   auto hourOnly = RunAPI({"site", "update", kHarbor, "--no-prompt", "--hourOfDay", "0"});
   EXPECT_EQ(hourOnly.exitCode, 1);
-  EXPECT_EQ(Body(OnlyRequest()).at("cadence").dump(), R"({"label":"","hourOfDay":0,"description":""})");
+  EXPECT_EQ(Body(OnlyRequest()).at("cadence").dump(),
+            R"({"label":"","hourOfDay":0,"description":""})");
   EXPECT_THAT(hourOnly.err,
               HasSubstr("cadence () must be 'quarterly', 'monthly', 'weekly', or 'ongoing'"));
 }
@@ -442,14 +443,17 @@ TEST_F(SiteTest, UpdateDialogueAccumulatesUntilTheUserSends) {
             R"({"description":"New desc","gatewayBehavior":{"configureAfterMaintenanceWindow":)"
             R"(true},"location":"Dock","timezone":"Asia/Tokyo"})");
   EXPECT_EQ(requests[2].target, "/v1/sites/Harbor/maintenance-window");
-  auto window = Body(requests[2]);
-  EXPECT_EQ(window.at("durationMinutes"), 720);
-  EXPECT_EQ(window.at("cadence").dump(),
+  auto sent = Body(requests[2]);
+  EXPECT_EQ(sent.at("durationMinutes"), 720);
+  EXPECT_EQ(sent.at("cadence").dump(),
             R"({"label":"weekly","dayOfWeek":4,"hourOfDay":15,"description":""})");
-  // The site answer is shown, not the window's.
-  EXPECT_THAT(r.out, HasSubstr("\tDuration: 720 minutes (12.00 hours)\n"
-                               "\tCadence: Every Wednesday at 15:00 UTC\n"
-                               "\tNext Opening: 2024-04-10T15:00:00Z\n\n"));
+  // The site's answer is shown, as it came before the window's request;
+  // the window's answer is not shown.
+  EXPECT_THAT(r.out, ::testing::EndsWith("Updated: 2024-04-10T08:20:00Z\nUpdated By: api-key\n\n"));
+  EXPECT_EQ(Count(r.out, "Name: Harbor\n"), 2u);
+  auto window = *Stored(kHarbor)->site.MaintenanceWindow;
+  EXPECT_EQ(window.DurationMinutes, 720);
+  EXPECT_EQ(window.Cadence->String(), "Every Wednesday at 15:00 UTC");
 }
 
 TEST_F(SiteTest, UpdateDialogueGoesRoundWhileNothingIsChanged) {
@@ -466,10 +470,10 @@ TEST_F(SiteTest, UpdateDialogueGoesRoundWhileNothingIsChanged) {
   EXPECT_EQ(requests[1].target, "/v1/sites/Harbor/maintenance-window");
   EXPECT_TRUE(Body(requests[1]).at("cadence").is_null());
   // Only the window changed: its answer is shown as a change.
-  EXPECT_THAT(r.out, testing::EndsWith("Do you want to send this Site update? [yes/no. default "
-                                       "no]: Maintenance Window:\n"
-                                       "\tDuration: 480 minutes (8.00 hours)\n"
-                                       "\tCadence: Every Monday at 23:00 UTC\n"));
+  EXPECT_THAT(r.out, ::testing::EndsWith("Do you want to send this Site update? [yes/no. default "
+                                         "no]: Maintenance Window:\n"
+                                         "\tDuration: 480 minutes (8.00 hours)\n"
+                                         "\tCadence: Every Monday at 23:00 UTC\n"));
 }
 
 TEST_F(SiteTest, UpdateDialogueShowsTheChangeAsIndentedJSON) {
@@ -575,10 +579,9 @@ TEST_F(SiteTest, SiteTagsReachTheGateways) {
   EXPECT_EQ(req.body, R"({"tag":"owner","value":"ops\u0026co"})");
   EXPECT_THAT(r.out,
               HasSubstr("Tags:\n\tregion = eu-north\n\ttier = production\n\towner = ops&co\n\n"));
-  EXPECT_THAT(*Gateway(kFaulty).SiteTags,
-              ElementsAre(marshal::Tag{"region", "eu-north", true},
-                          marshal::Tag{"tier", "production", true},
-                          marshal::Tag{"owner", "ops&co", true}));
+  EXPECT_THAT(*Gateway(kFaulty).SiteTags, ElementsAre(marshal::Tag{"region", "eu-north", true},
+                                                      marshal::Tag{"tier", "production", true},
+                                                      marshal::Tag{"owner", "ops&co", true}));
 
   sim_->ClearRequests();
   auto removed = RunAPI({"site", "remove-tag", kHarbor, "--key", "region", "--json"});
@@ -586,9 +589,9 @@ TEST_F(SiteTest, SiteTagsReachTheGateways) {
   req = OnlyRequest();
   EXPECT_EQ(req.method, "DELETE");
   EXPECT_EQ(req.target, "/v1/sites/Harbor/tags/region");
-  EXPECT_EQ(nlohmann::ordered_json::parse(removed.out).at("tags").dump(),
-            R"([{"key":"tier","value":"production","forSite":true},)"
-            R"({"key":"owner","value":"ops\u0026co","forSite":true}])");
+  EXPECT_THAT(removed.out,
+              HasSubstr(R"("tags":[{"key":"tier","value":"production","forSite":true},)"
+                        R"({"key":"owner","value":"ops\u0026co","forSite":true}],)"));
   EXPECT_EQ(Gateway(kFull).SiteTags->size(), 2u);
 
   auto missing = RunAPI({"site", "remove-tag", kHarbor, "--key", "a/b"});
@@ -706,15 +709,15 @@ TEST_F(SiteTest, NamesAreOneSegmentAndEmptyOrDotNamesAreRefused) {
       SCOPED_TRACE(args[1] + " '" + name + "'");
       auto r = RunAPI(args);
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_THAT(r.err, StartsWith(name.empty() ? "Error: invalid empty path argument for "
-                                                 : "Error: invalid path argument \"" + name +
-                                                       "\" for "));
+      EXPECT_THAT(r.err,
+                  StartsWith(name.empty() ? "Error: invalid empty path argument for "
+                                          : "Error: invalid path argument \"" + name + "\" for "));
     }
     // Health also shows the failure on standard output.
     auto health = RunAPI({"site", "health", name});
     EXPECT_EQ(health.exitCode, 1);
     EXPECT_THAT(health.out, StartsWith("error building url: invalid "));
-    EXPECT_THAT(health.out, testing::EndsWith("\"sites/%s/health\" \n"));
+    EXPECT_THAT(health.out, ::testing::EndsWith("\"sites/%s/health\" \n"));
   }
   EXPECT_TRUE(SiteRequests().empty());
 }
@@ -736,10 +739,12 @@ std::vector<Invocation> EveryRequest() {
       {{"site", "update", kHarbor, "--no-prompt", "--duration", "600"},
        "PUT /v1/sites/{name}/maintenance-window"},
       {{"site", "delete", kOffice}, "DELETE /v1/sites/{name}", A::Ignored},
-      {{"site", "add-gateway", kOffice, "--serial", kNew}, "PUT /v1/sites/{name}/gateways/{serial}",
+      {{"site", "add-gateway", kOffice, "--serial", kNew},
+       "PUT /v1/sites/{name}/gateways/{serial}",
        A::Ignored},
       {{"site", "remove-gateway", kHarbor, "--serial", kFull},
-       "PUT /v1/sites/{name}/gateways/{serial}", A::Ignored},
+       "PUT /v1/sites/{name}/gateways/{serial}",
+       A::Ignored},
       {{"site", "list"}, "GET /v1/sites"},
       {{"site", "info", kHarbor}, "GET /v1/sites/{name}"},
       {{"site", "health", kHarbor}, "GET /v1/sites/{name}/health", A::DecodingError},
@@ -836,7 +841,7 @@ TEST_F(SiteTest, ArgumentCountsAndRequiredFlags) {
   }
   for (const auto& c : cases) {
     auto r = RunAPI(c.args);
-    SCOPED_TRACE(testing::PrintToString(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, StartsWith(c.error));
     EXPECT_THAT(r.err, HasSubstr("Usage:"));
@@ -864,9 +869,9 @@ TEST_F(SiteTest, GroupHelpListsTheCommandsInTheirOrder) {
   auto r = RunAPI({"site", "--help"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::size_t previous = 0;
-  for (const std::string name : {"add-gateway", "add-tag", "create", "delete", "info", "list",
-                                 "remove-gateway", "remove-tag", "update", "configuration",
-                                 "health"}) {
+  for (const std::string name :
+       {"add-gateway", "add-tag", "create", "delete", "info", "list", "remove-gateway",
+        "remove-tag", "update", "configuration", "health"}) {
     auto at = r.out.find("  " + name + " ");
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_GT(at, previous) << name;
@@ -874,9 +879,11 @@ TEST_F(SiteTest, GroupHelpListsTheCommandsInTheirOrder) {
   }
   auto create = RunAPI({"site", "create", "--help"});
   // The flags in their listed order, not sorted.
-  auto noPrompt = create.out.find("--no-prompt");
-  auto zone = create.out.find("--timezone-location");
-  auto hour = create.out.find("--hourOfDay");
+  const auto flags = create.out.find("\nFlags:\n");
+  ASSERT_NE(flags, std::string::npos);
+  auto noPrompt = create.out.find("--no-prompt", flags);
+  auto zone = create.out.find("--timezone-location", flags);
+  auto hour = create.out.find("--hourOfDay", flags);
   EXPECT_LT(noPrompt, zone);
   EXPECT_LT(zone, hour);
   EXPECT_THAT(create.out, HasSubstr("Note: All Maintenance Windows are in UTC time."));

@@ -281,10 +281,10 @@ TEST(SiteViewTest, SiteHealth) {
                   {{"Harbor", "org-1", "Warn", "2024-04-09T22:41:00+02:00",
                     "2024-04-09T22:41:00+02:00"}}));
   health.UpdatedAt = platform::Time::ParseRFC3339("2024-04-10T08:00:00Z").value();
-  EXPECT_EQ(Render([&](tablePrinter& p) { return p.printSiteHealth(health); }),
-            Table({"Site", "Organization", "Status", "Since", "Updated"},
-                  {{"Harbor", "org-1", "Warn", "2024-04-09T22:41:00+02:00",
-                    "2024-04-10T08:00:00Z"}}));
+  EXPECT_EQ(
+      Render([&](tablePrinter& p) { return p.printSiteHealth(health); }),
+      Table({"Site", "Organization", "Status", "Since", "Updated"},
+            {{"Harbor", "org-1", "Warn", "2024-04-09T22:41:00+02:00", "2024-04-10T08:00:00Z"}}));
 }
 
 // The site update is the one result that JSON mode prints over several lines.

@@ -38,8 +38,7 @@ std::string UpdatedText(const std::optional<std::string>& text) {
 // have had: its status change, or its creation when that came later.
 const platform::Time& HealthUpdated(const model::SiteHealth& health) {
   if (!health.UpdatedAt.IsZero()) return health.UpdatedAt;
-  return health.CreatedAt.After(health.StatusChangedAt) ? health.CreatedAt
-                                                        : health.StatusChangedAt;
+  return health.CreatedAt.After(health.StatusChangedAt) ? health.CreatedAt : health.StatusChangedAt;
 }
 
 std::vector<marshal::Tag> WireTags(const std::vector<model::Tag>& tags) {
@@ -126,9 +125,9 @@ Status tablePrinter::printSite(const model::SiteMarshal& site) {
   out += maintenanceWindowString(site.MaintenanceWindow);
 
   static const std::vector<marshal::SiteConfigurationVariable> kNoVariables;
-  out += Sprintf("Configuration Variables:\n%s\n\n",
-                 siteConfigurationVariablesString(site.Variables.value_or(kNoVariables), "\t")
-                     .first);
+  out +=
+      Sprintf("Configuration Variables:\n%s\n\n",
+              siteConfigurationVariablesString(site.Variables.value_or(kNoVariables), "\t").first);
   out += Sprintf("Tags:\n%s\n\n", tagsString(WireTags(site.Tags)));
 
   out += Sprintf("Created: %s\n", site.Created);

@@ -52,7 +52,8 @@ Status promptSite(model::SiteMarshal& site, std::string& copyFrom, bool zoneGive
   if (!description) return Fail(description.error());
   site.Description = std::move(*description);
 
-  auto copy = cli::prompt::YesNo("Copy Maintenance Window from existing Site? (default: no)", false);
+  auto copy =
+      cli::prompt::YesNo("Copy Maintenance Window from existing Site? (default: no)", false);
   if (!copy) return Fail(copy.error());
   if (*copy) {
     auto source = cli::prompt::String("Name of Site to copy Maintenance Window from");

@@ -13,10 +13,10 @@ namespace {
 // judges it.
 Status addGatewayToSite(const std::string& serial, const std::string& siteName,
                         std::string_view action, bool reassign) {
-  auto url = urls::SitesNameGatewaysSerial
-                 .WithQueries({{"reassign", reassign ? "true" : "false"},
-                               {"action", std::string(action)}})
-                 .Build(siteName, serial);
+  auto url =
+      urls::SitesNameGatewaysSerial
+          .WithQueries({{"reassign", reassign ? "true" : "false"}, {"action", std::string(action)}})
+          .Build(siteName, serial);
   if (!url) return Fail(url.error());
   auto resp = cli::halvora::call("PUT", *url);
   if (!resp) return Fail(resp.error());

@@ -139,9 +139,9 @@ Status askToChange(std::string_view question, std::optional<T>& field, Ask&& ask
 
 // One pass of the questions; what is answered is added to `change`.
 Status promptChanges(update& change) {
-  if (Status s = askToChange("Would you like to update the Site's description?",
-                             change.site.Description,
-                             [] { return cli::prompt::String("New description"); });
+  if (Status s =
+          askToChange("Would you like to update the Site's description?", change.site.Description,
+                      [] { return cli::prompt::String("New description"); });
       !s) {
     return s;
   }

@@ -73,8 +73,7 @@ Status callCreateSiteConfiguration(const std::string& site, const std::string& f
   if (overrideWindow) route = route.WithQueries({{"overrideMaintenanceWindow", "true"}});
   auto url = route.Build(site);
   if (!url) return Fail(url.error());
-  auto resp = cli::halvora::call("POST", *url,
-                                 cli::halvora::Options().WithStream(body->Stream()));
+  auto resp = cli::halvora::call("POST", *url, cli::halvora::Options().WithStream(body->Stream()));
   if (!resp) return Fail(resp.error());
   return {};
 }
@@ -82,12 +81,12 @@ Status callCreateSiteConfiguration(const std::string& site, const std::string& f
 // Empty texts go out as empty queries: the service judges them.
 Result<marshal::SiteConfiguration> callCopyConfiguration(const std::string& site,
                                                          const copyOptions& options) {
-  auto url = urls::SitesNameConfigurations
-                 .WithQueries({{"copyFrom", options.copyFrom},
-                               {"type", options.type},
-                               {"overrideMaintenanceWindow",
-                                options.overrideWindow ? "true" : "false"}})
-                 .Build(site);
+  auto url =
+      urls::SitesNameConfigurations
+          .WithQueries({{"copyFrom", options.copyFrom},
+                        {"type", options.type},
+                        {"overrideMaintenanceWindow", options.overrideWindow ? "true" : "false"}})
+          .Build(site);
   if (!url) return Fail(url.error());
   return cli::halvora::callAndDecode<marshal::SiteConfiguration>("PUT", *url);
 }
@@ -113,8 +112,7 @@ std::unique_ptr<cli::Command> newListCmd() {
                 "False by default. Limit request to configurations that will be applied to "
                 "gateways in the site in the next maintenance window.");
   cmd->run = [](cli::Command& self, const cli::Args& args) -> Status {
-    listOptions options{self.GetString("type"), self.GetBool("current"),
-                        self.GetBool("scheduled")};
+    listOptions options{self.GetString("type"), self.GetBool("current"), self.GetBool("scheduled")};
     if (options.current && options.scheduled) {
       return Fail(
           "Request either current or scheduled configurations.  Omit both flags to retrieve both "
