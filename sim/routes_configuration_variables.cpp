@@ -120,17 +120,9 @@ struct SiteKind {
 
   static std::map<std::string, Values>& Holders(OrganizationVariables& org) { return org.sites; }
 
-  // A site the organization has: one its gateways name, or one that holds
-  // variables already.
   static std::optional<Answer> CheckHolder(const State& state, const std::string& organization,
                                            const std::string& site) {
-    if (auto it = state.configurationVariables.organizations.find(organization);
-        it != state.configurationVariables.organizations.end() && it->second.sites.contains(site)) {
-      return std::nullopt;
-    }
-    for (const auto& [serial, gateway] : state.fleet.Gateways()) {
-      if (gateway.OrganizationID == organization && gateway.SiteName == site) return std::nullopt;
-    }
+    if (state.sites.Find(organization, site) != nullptr) return std::nullopt;
     return NotFound(Sprintf("site %s not found", site));
   }
   static const VariableValue& ValueOf(const SiteVariableValue& held) { return held.value; }

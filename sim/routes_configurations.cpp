@@ -20,6 +20,7 @@
 #include "shared/configs/network_configuration.h"
 #include "shared/configs/raw_object.h"
 #include "shared/configs/time_settings.h"
+#include "sim/configuration_documents.h"
 #include "sim/service.h"
 #include "util/alphabetical.h"
 
@@ -33,6 +34,17 @@ constexpr std::string_view kInvalidConfiguration = "invalid_configuration";
 constexpr std::string_view kInvalidRequest = "invalid_request";
 // The one connection of a network configuration that users may not change.
 constexpr std::string_view kDefaultEthernetConnection = "default-ethernet-dhcp";
+
+}  // namespace
+
+std::optional<std::string> QueryValue(const RouteContext& ctx, std::string_view name) {
+  auto value = ctx.Query(name);
+  if (!value) return std::nullopt;
+  auto again = PercentDecode(*value, true);
+  return again ? *again : *value;
+}
+
+namespace {
 
 Answer JSONText(int status, std::string body) {
   Answer a;
@@ -69,9 +81,8 @@ Status CheckGatewayConfig(const marshal::GatewayConfig& config) {
   return time.Validate();
 }
 
-// The requested document, checked as the service checks it before storing:
-// the caller may write the type, "settings" is there, the meta fits the type,
-// the document is valid and can be stored redacted.
+}  // namespace
+
 std::expected<marshal::ConfigurationState, Answer> CheckRequested(const Caller& caller,
                                                                   const std::string& body) {
   auto raw = configs::ParseRawObject(body);
@@ -117,6 +128,8 @@ std::expected<marshal::ConfigurationState, Answer> CheckRequested(const Caller& 
   state.Meta = requested.Meta;
   return state;
 }
+
+namespace {
 
 // The states of a gateway to list: of one type or of all, the most recent of
 // each type or every one; grouped by type in alphabetical order, oldest first.

@@ -58,6 +58,7 @@ Service::Service() {
   AddUserRoutes(router_, *this);
   AddUserSiteRoutes(router_, *this);
   AddAPIKeyRoutes(router_, *this);
+  AddSiteRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

@@ -99,5 +99,6 @@ void AddConfigurationVariableRoutes(Router& router, Service& service);
 void AddUserRoutes(Router& router, Service& service);
 void AddUserSiteRoutes(Router& router, Service& service);
 void AddAPIKeyRoutes(Router& router, Service& service);
+void AddSiteRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

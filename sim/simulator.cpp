@@ -21,6 +21,7 @@
 #include "platform/format.h"
 #include "sim/demo_configuration_variables.h"
 #include "sim/demo_fleet.h"
+#include "sim/demo_sites.h"
 #include "sim/service.h"
 #include "sim/tls.h"
 #include "version/version.h"
@@ -261,6 +262,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
       demo::SeedFleet(s);
     }
     demo::SeedConfigurationVariables(s);
+    demo::SeedSites(s);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
+#include "sim/site_state.h"
 
 namespace norvik::sim {
 
@@ -190,6 +191,8 @@ struct State {
 
   // Gateway log requests (routes_logs.cpp).
   LogState logs;
+  // Sites (routes_sites.cpp).
+  SiteState sites;
 
   // By organization id.
   std::map<std::string, RequestedConfigurations> requestedConfigurations;

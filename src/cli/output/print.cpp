@@ -62,6 +62,32 @@ Status PrintSiteConfigurationVariable(const marshal::SiteConfigurationVariable& 
 
 Status PrintSiteConfigurationVariablesList(const marshal::SiteConfigurationVariablesList& list) {
   return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariablesList(list); });
+Status PrintMaintenanceWindow(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindow(window); });
+}
+
+Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindowUpdate(window); });
+}
+
+Status PrintSite(const model::SiteMarshal& site) {
+  return WithPrinter([&](printer& p) { return p.printSite(site); });
+}
+
+Status PrintSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationsList(configs); });
+}
+
+Status PrintSiteHealth(const model::SiteHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printSiteHealth(health); });
+}
+
+Status PrintSiteUpdate(const model::SiteUpdate& update) {
+  return WithPrinter([&](printer& p) { return p.printSiteUpdate(update); });
+}
+
+Status PrintSitesList(const model::SitesList& sites) {
+  return WithPrinter([&](printer& p) { return p.printSitesList(sites); });
 }
 
 Status PrintTag(const marshal::Tag& tag) {

@@ -43,6 +43,15 @@ Status WithPrinter(Op&& op) {
     const marshal::SiteConfigurationVariable& variable);
 [[nodiscard]] Status PrintSiteConfigurationVariablesList(
     const marshal::SiteConfigurationVariablesList& list);
+[[nodiscard]] Status PrintMaintenanceWindow(const model::MaintenanceWindow& window);
+// The window as it is being changed: only what the change sets.
+[[nodiscard]] Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window);
+[[nodiscard]] Status PrintSite(const model::SiteMarshal& site);
+[[nodiscard]] Status PrintSiteConfigurationsList(const marshal::SiteConfigurationsList& configs);
+[[nodiscard]] Status PrintSiteHealth(const model::SiteHealth& health);
+// JSON mode prints it indented, over several lines.
+[[nodiscard]] Status PrintSiteUpdate(const model::SiteUpdate& update);
+[[nodiscard]] Status PrintSitesList(const model::SitesList& sites);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
 // JSON shows the site names only; the text view names the user as well.

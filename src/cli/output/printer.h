@@ -30,6 +30,7 @@
 #include "marshal/user.h"
 #include "marshal/whoami.h"
 #include "model/health.h"
+#include "model/site.h"
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
@@ -79,6 +80,13 @@ class printer {
       const marshal::SiteConfigurationVariable& variable) = 0;
   virtual Status printSiteConfigurationVariablesList(
       const marshal::SiteConfigurationVariablesList& list) = 0;
+  virtual Status printMaintenanceWindow(const model::MaintenanceWindow& window) = 0;
+  virtual Status printMaintenanceWindowUpdate(const model::MaintenanceWindow& window) = 0;
+  virtual Status printSite(const model::SiteMarshal& site) = 0;
+  virtual Status printSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) = 0;
+  virtual Status printSiteHealth(const model::SiteHealth& health) = 0;
+  virtual Status printSiteUpdate(const model::SiteUpdate& update) = 0;
+  virtual Status printSitesList(const model::SitesList& sites) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
   // The user text (the user's e-mail) appears in the text view only.
@@ -135,6 +143,22 @@ class jsonPrinter final : public printer {
       const marshal::SiteConfigurationVariablesList& list) override {
     return printObject(list);
   }
+  Status printMaintenanceWindow(const model::MaintenanceWindow& window) override {
+    return printObject(window);
+  }
+  Status printMaintenanceWindowUpdate(const model::MaintenanceWindow& window) override {
+    return printObject(window);
+  }
+  Status printSite(const model::SiteMarshal& site) override { return printObject(site); }
+  Status printSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) override {
+    return printObject(configs);
+  }
+  Status printSiteHealth(const model::SiteHealth& health) override { return printObject(health); }
+  // The one result printed over several lines.
+  Status printSiteUpdate(const model::SiteUpdate& update) override {
+    return printObjectIndented(update);
+  }
+  Status printSitesList(const model::SitesList& sites) override { return printObject(sites); }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
   Status printUserSitesList(const std::vector<std::string>& sites, const std::string&) override {
@@ -195,6 +219,13 @@ class tablePrinter final : public printer {
       const marshal::SiteConfigurationVariable& variable) override;
   Status printSiteConfigurationVariablesList(
       const marshal::SiteConfigurationVariablesList& list) override;
+  Status printMaintenanceWindow(const model::MaintenanceWindow& window) override;
+  Status printMaintenanceWindowUpdate(const model::MaintenanceWindow& window) override;
+  Status printSite(const model::SiteMarshal& site) override;
+  Status printSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) override;
+  Status printSiteHealth(const model::SiteHealth& health) override;
+  Status printSiteUpdate(const model::SiteUpdate& update) override;
+  Status printSitesList(const model::SitesList& sites) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
   Status printUserSitesList(const std::vector<std::string>& sites,

@@ -1,4 +1,5 @@
 #include "cmd/groups.h"
+#include "cmd/site/commands.h"
 #include "cmd/site/variables.h"
 
 namespace norvik::cmd::site {
@@ -9,10 +10,21 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->aliases = {};
   cmd->shortDesc = "Interacts with the Sites in your organization";
   cmd->AddCommand(newAddConfigurationVariableCmd());
+  cmd->AddCommand(newAddGatewayCmd());
+  cmd->AddCommand(newAddTagCmd());
+  cmd->AddCommand(newCreateCmd());
+  cmd->AddCommand(newDeleteCmd());
+  cmd->AddCommand(newInfoCmd());
+  cmd->AddCommand(newListCmd());
   cmd->AddCommand(newListConfigurationVariablesCmd());
   cmd->AddCommand(newRemoveConfigurationVariableCmd());
+  cmd->AddCommand(newRemoveGatewayCmd());
+  cmd->AddCommand(newRemoveTagCmd());
+  cmd->AddCommand(newUpdateCmd());
   cmd->AddCommand(newUpdateConfigurationVariableCmd());
   cmd->AddCommand(newBatchConfigurationVariableCmd());
+  cmd->AddCommand(configuration::NewCommand());
+  cmd->AddCommand(newHealthCmd());
   return cmd;
 }
 
