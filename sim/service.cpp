@@ -54,6 +54,9 @@ Service::Service() {
   AddGatewayLogRoutes(router_, *this);
   AddConfigurationRoutes(router_, *this);
   AddGatewayRoutes(router_, *this);
+  AddOrganizationTagRoutes(router_, *this);
+  AddFeatureRoutes(router_, *this);
+  AddDeviceRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

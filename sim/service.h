@@ -95,5 +95,8 @@ void AddCLILoginRoutes(Router& router, Service& service);
 void AddGatewayLogRoutes(Router& router, Service& service);
 void AddConfigurationRoutes(Router& router, Service& service);
 void AddGatewayRoutes(Router& router, Service& service);
+void AddOrganizationTagRoutes(Router& router, Service& service);
+void AddFeatureRoutes(Router& router, Service& service);
+void AddDeviceRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

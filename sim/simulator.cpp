@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/format.h"
+#include "sim/demo_devices.h"
 #include "sim/demo_fleet.h"
 #include "sim/service.h"
 #include "sim/tls.h"
@@ -257,6 +258,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
       demo::GenerateFleet(s, impl_->options.gateways);
     } else {
       demo::SeedFleet(s);
+      demo::SeedDevices(s);
     }
   }
 }

@@ -20,6 +20,7 @@
 
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
+#include "sim/devices_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
@@ -177,6 +178,9 @@ struct State {
   // The last whole-gateway configuration sent to each gateway, by
   // organization id and serial.
   std::map<std::string, std::map<std::string, marshal::GatewayConfig>> gatewayConfigs;
+
+  // Bluetooth devices (routes_devices.cpp).
+  DevicesState devices;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

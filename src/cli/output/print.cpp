@@ -2,6 +2,18 @@
 
 namespace norvik::cli::output {
 
+Status PrintDevice(const model::DeviceContext& device) {
+  return WithPrinter([&](printer& p) { return p.printDevice(device); });
+}
+
+Status PrintDeviceHealth(bool flag, const model::DeviceHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printDeviceHealth(health, flag); });
+}
+
+Status PrintDevices(const DevicesList& devices) {
+  return WithPrinter([&](printer& p) { return p.printDevices(devices); });
+}
+
 Status PrintFeature(const Feature& feature) {
   return WithPrinter([&](printer& p) { return p.printFeature(feature); });
 }

@@ -21,6 +21,9 @@ Status WithPrinter(Op&& op) {
   return op(static_cast<printer&>(p));
 }
 
+[[nodiscard]] Status PrintDevice(const model::DeviceContext& device);
+[[nodiscard]] Status PrintDeviceHealth(bool flag, const model::DeviceHealth& health);
+[[nodiscard]] Status PrintDevices(const DevicesList& devices);
 [[nodiscard]] Status PrintFeature(const Feature& feature);
 [[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
 [[nodiscard]] Status PrintGatewayConfigurationsList(

@@ -20,12 +20,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "marshal/configuration_state.h"
 #include "marshal/gateway.h"
 #include "marshal/tags.h"
 #include "marshal/whoami.h"
+#include "model/device.h"
 #include "model/health.h"
 #include "platform/record.h"
 #include "platform/table.h"
@@ -35,6 +37,10 @@ namespace norvik::cli::output {
 
 // A feature: its settings by name, values of any shape.
 using Feature = std::map<std::string, nlohmann::json>;
+
+// A device list addressed to a gateway, a site or the organization.
+using DevicesList =
+    std::variant<model::GWDevicesContext, model::SiteDevicesContext, model::OrgDevicesContext>;
 
 // Where a printer writes: the output stream, whose refusal comes back as
 // "Could not write to writer. Error: %v" filled with the stream's error.
@@ -47,13 +53,16 @@ class printerWriter final : public platform::Writer {
   platform::Writer& stream_;
 };
 
-// The operations in slot order. The flags of printGateway and
-// printGatewayHealth, and the first flag of printGatewaysList, change nothing
+// The operations in slot order. The flags of printDeviceHealth, printGateway
+// and printGatewayHealth, and the first flag of printGatewaysList, change nothing
 // in this program's views; the second flag of printGatewaysList adds the
 // metrics column.
 class printer {
  public:
   virtual ~printer() = default;
+  virtual Status printDevice(const model::DeviceContext& device) = 0;
+  virtual Status printDeviceHealth(const model::DeviceHealth& health, bool flag) = 0;
+  virtual Status printDevices(const DevicesList& devices) = 0;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
   virtual Status printGatewayHealth(const model::GatewayHealth& health, bool flag) = 0;
@@ -71,6 +80,13 @@ class jsonPrinter final : public printer {
  public:
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
+  Status printDevice(const model::DeviceContext& device) override { return printObject(device); }
+  Status printDeviceHealth(const model::DeviceHealth& health, bool) override {
+    return printObject(health);
+  }
+  Status printDevices(const DevicesList& devices) override {
+    return std::visit([this](const auto& list) { return printObject(list); }, devices);
+  }
   Status printFeature(const Feature& feature) override { return printObject(feature); }
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
@@ -119,6 +135,9 @@ class tablePrinter final : public printer {
   tablePrinter(const tablePrinter&) = delete;
   tablePrinter& operator=(const tablePrinter&) = delete;
 
+  Status printDevice(const model::DeviceContext& device) override;
+  Status printDeviceHealth(const model::DeviceHealth& health, bool flag) override;
+  Status printDevices(const DevicesList& devices) override;
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
   Status printGatewayHealth(const model::GatewayHealth& health, bool flag) override;
