@@ -12,6 +12,7 @@
 #include "cli/output/printer.h"
 #include "model/device.h"
 #include "platform/format.h"
+#include "platform/log.h"
 #include "platform/record.h"
 #include "platform/writer.h"
 #include "shared/devices/events.h"
@@ -60,6 +61,13 @@ void CheckList(std::string_view text) {
 }
 
 }  // namespace
+
+// Adding a device without an ID logs an error line, which would drown the
+// fuzzer's own output.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::log::ToNowhere();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
