@@ -59,6 +59,9 @@ Service::Service() {
   AddUserSiteRoutes(router_, *this);
   AddAPIKeyRoutes(router_, *this);
   AddSiteRoutes(router_, *this);
+  AddOrganizationTagRoutes(router_, *this);
+  AddFeatureRoutes(router_, *this);
+  AddDeviceRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

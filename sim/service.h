@@ -100,5 +100,8 @@ void AddUserRoutes(Router& router, Service& service);
 void AddUserSiteRoutes(Router& router, Service& service);
 void AddAPIKeyRoutes(Router& router, Service& service);
 void AddSiteRoutes(Router& router, Service& service);
+void AddOrganizationTagRoutes(Router& router, Service& service);
+void AddFeatureRoutes(Router& router, Service& service);
+void AddDeviceRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

@@ -20,6 +20,7 @@
 
 #include "platform/format.h"
 #include "sim/demo_configuration_variables.h"
+#include "sim/demo_devices.h"
 #include "sim/demo_fleet.h"
 #include "sim/demo_sites.h"
 #include "sim/service.h"
@@ -260,6 +261,7 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
       demo::GenerateFleet(s, impl_->options.gateways);
     } else {
       demo::SeedFleet(s);
+      demo::SeedDevices(s);
     }
     demo::SeedConfigurationVariables(s);
     demo::SeedSites(s);

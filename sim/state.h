@@ -21,6 +21,7 @@
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
 #include "sim/configuration_variables_state.h"
+#include "sim/devices_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
@@ -203,6 +204,8 @@ struct State {
   // Declared configuration variables and their values at sites and on
   // gateways (routes_configuration_variables.cpp).
   ConfigurationVariablesState configurationVariables;
+  // Bluetooth devices (routes_devices.cpp).
+  DevicesState devices;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

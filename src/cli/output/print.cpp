@@ -8,6 +8,16 @@ Status PrintAPIKey(const marshal::APIKey& key) {
 
 Status PrintAPIKeysList(const marshal::APIKeysList& keys) {
   return WithPrinter([&](printer& p) { return p.printAPIKeysList(keys); });
+Status PrintDevice(const model::DeviceContext& device) {
+  return WithPrinter([&](printer& p) { return p.printDevice(device); });
+}
+
+Status PrintDeviceHealth(bool flag, const model::DeviceHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printDeviceHealth(health, flag); });
+}
+
+Status PrintDevices(const DevicesList& devices) {
+  return WithPrinter([&](printer& p) { return p.printDevices(devices); });
 }
 
 Status PrintFeature(const Feature& feature) {

@@ -23,6 +23,9 @@ Status WithPrinter(Op&& op) {
 
 [[nodiscard]] Status PrintAPIKey(const marshal::APIKey& key);
 [[nodiscard]] Status PrintAPIKeysList(const marshal::APIKeysList& keys);
+[[nodiscard]] Status PrintDevice(const model::DeviceContext& device);
+[[nodiscard]] Status PrintDeviceHealth(bool flag, const model::DeviceHealth& health);
+[[nodiscard]] Status PrintDevices(const DevicesList& devices);
 [[nodiscard]] Status PrintFeature(const Feature& feature);
 [[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
 [[nodiscard]] Status PrintGatewayConfigurationVariable(

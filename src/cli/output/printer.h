@@ -20,6 +20,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "marshal/api_key.h"
@@ -29,6 +30,7 @@
 #include "marshal/tags.h"
 #include "marshal/user.h"
 #include "marshal/whoami.h"
+#include "model/device.h"
 #include "model/health.h"
 #include "model/site.h"
 #include "platform/record.h"
@@ -39,6 +41,10 @@ namespace norvik::cli::output {
 
 // A feature: its settings by name, values of any shape.
 using Feature = std::map<std::string, nlohmann::json>;
+
+// A device list addressed to a gateway, a site or the organization.
+using DevicesList =
+    std::variant<model::GWDevicesContext, model::SiteDevicesContext, model::OrgDevicesContext>;
 
 // Where a printer writes: the output stream, whose refusal comes back as
 // "Could not write to writer. Error: %v" filled with the stream's error.
@@ -51,8 +57,8 @@ class printerWriter final : public platform::Writer {
   platform::Writer& stream_;
 };
 
-// The operations in slot order. The flags of printGateway and
-// printGatewayHealth, and the first flag of printGatewaysList, change nothing
+// The operations in slot order. The flags of printDeviceHealth, printGateway
+// and printGatewayHealth, and the first flag of printGatewaysList, change nothing
 // in this program's views; the second flag of printGatewaysList adds the
 // metrics column.
 class printer {
@@ -60,6 +66,9 @@ class printer {
   virtual ~printer() = default;
   virtual Status printAPIKey(const marshal::APIKey& key) = 0;
   virtual Status printAPIKeysList(const marshal::APIKeysList& keys) = 0;
+  virtual Status printDevice(const model::DeviceContext& device) = 0;
+  virtual Status printDeviceHealth(const model::DeviceHealth& health, bool flag) = 0;
+  virtual Status printDevices(const DevicesList& devices) = 0;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
   virtual Status printGatewayConfigurationVariable(
@@ -102,6 +111,13 @@ class jsonPrinter final : public printer {
 
   Status printAPIKey(const marshal::APIKey& key) override { return printObject(key); }
   Status printAPIKeysList(const marshal::APIKeysList& keys) override { return printObject(keys); }
+  Status printDevice(const model::DeviceContext& device) override { return printObject(device); }
+  Status printDeviceHealth(const model::DeviceHealth& health, bool) override {
+    return printObject(health);
+  }
+  Status printDevices(const DevicesList& devices) override {
+    return std::visit([this](const auto& list) { return printObject(list); }, devices);
+  }
   Status printFeature(const Feature& feature) override { return printObject(feature); }
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
@@ -199,6 +215,9 @@ class tablePrinter final : public printer {
 
   Status printAPIKey(const marshal::APIKey& key) override;
   Status printAPIKeysList(const marshal::APIKeysList& keys) override;
+  Status printDevice(const model::DeviceContext& device) override;
+  Status printDeviceHealth(const model::DeviceHealth& health, bool flag) override;
+  Status printDevices(const DevicesList& devices) override;
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
   Status printGatewayConfigurationVariable(
