@@ -30,7 +30,7 @@ test-release: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
 $(CHECK_BUILD)/build.ninja: | deps
-	cmake -S . -B $(CHECK_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B $(CHECK_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE= \
 	  -DCMAKE_CXX_COMPILER=clang++-16 -DNORVIK_SANITIZE=ON -DNORVIK_FUZZ=ON \
 	  -DNORVIK_BENCH=OFF -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only"
 
@@ -48,6 +48,7 @@ fuzz: deps $(CHECK_BUILD)/build.ninja
 	scripts/fuzz $(CHECK_BUILD)/fuzz $(FUZZ_SECONDS)
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target norvik_bench
 	$(BUILD)/norvik_bench
 	bench/run-all $(BUILD)
 

@@ -39,6 +39,10 @@ class Service {
   // Set once the listening address is known, before any request is served.
   void SetBaseURL(std::string baseURL) { baseURL_ = std::move(baseURL); }
   void SetSigningKey(platform::jwt::KeyPair key) { signingKey_ = std::move(key); }
+  void SetUnpublishedKey(platform::jwt::KeyPair key) {
+    std::lock_guard lock(unpublishedMu_);
+    unpublishedKey_ = std::move(key);
+  }
 
   const std::string& BaseURL() const { return baseURL_; }
   std::string Endpoint() const { return baseURL_ + "/v1"; }

@@ -276,6 +276,7 @@ Status Simulator::Start() {
   // A client that goes away mid-answer must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
+  if (im.options.unpublishedKey) im.service.SetUnpublishedKey(*im.options.unpublishedKey);
   if (im.options.signingKey) {
     im.service.SetSigningKey(*im.options.signingKey);
   } else {

@@ -43,6 +43,9 @@ struct Options {
   // The identity provider's signing key; generated at start when absent.
   // Tests that start many simulators share one to save the generation time.
   std::optional<platform::jwt::KeyPair> signingKey;
+  // The key of the "token signed by an unknown key" fault; made when first
+  // needed when unset.
+  std::optional<platform::jwt::KeyPair> unpublishedKey;
 };
 
 class Simulator {

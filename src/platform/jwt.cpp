@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
@@ -432,7 +433,22 @@ Result<nlohmann::json> ReadClaimsUnverified(std::string_view token) {
 Result<KeyPair> KeyPair::Generate(std::string kid) {
   EVP_PKEY* raw = EVP_RSA_gen(kGeneratedRSABits);
   if (raw == nullptr) return Failf("cannot generate an RSA key: %s", OpenSSLReason());
+  return WithThumbprintKid(OwnKey(raw), std::move(kid));
+}
+
+Result<KeyPair> KeyPair::FromPEM(std::string_view pem, std::string kid) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  if (!bio) return Failf("cannot read a PEM key: %s", OpenSSLReason());
+  EVP_PKEY* raw = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+  if (raw == nullptr) return Failf("cannot read a PEM key: %s", OpenSSLReason());
   auto key = OwnKey(raw);
+  if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+    return Fail("cannot read a PEM key: not RSA");
+  return WithThumbprintKid(std::move(key), std::move(kid));
+}
+
+Result<KeyPair> KeyPair::WithThumbprintKid(std::shared_ptr<evp_pkey_st> key, std::string kid) {
   if (kid.empty()) {
     auto n = RSAParam(key.get(), OSSL_PKEY_PARAM_RSA_N);
     if (!n) return Fail(n.error());

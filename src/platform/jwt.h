@@ -55,6 +55,8 @@ class KeyPair {
   // A fresh 2048-bit key. Without a kid, the kid is the key's RFC 7638
   // thumbprint.
   static Result<KeyPair> Generate(std::string kid = {});
+  // A private RSA key from its PEM text (PKCS#8 or PKCS#1), kid as above.
+  static Result<KeyPair> FromPEM(std::string_view pem, std::string kid = {});
 
   const std::string& kid() const { return kid_; }
   // The same key published under another kid.
@@ -68,6 +70,7 @@ class KeyPair {
   friend class KeySet;
   KeyPair(std::shared_ptr<evp_pkey_st> key, std::string kid)
       : key_(std::move(key)), kid_(std::move(kid)) {}
+  static Result<KeyPair> WithThumbprintKid(std::shared_ptr<evp_pkey_st> key, std::string kid);
 
   std::shared_ptr<evp_pkey_st> key_;
   std::string kid_;

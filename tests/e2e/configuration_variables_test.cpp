@@ -10,6 +10,7 @@
 #include "shared/secrets/redactor.h"
 #include "sim/demo_configuration_variables.h"
 #include "sim/demo_fleet.h"
+#include "sim/demo_sites.h"
 #include "support/temp_dir.h"
 
 namespace norvik::testing {
@@ -450,13 +451,12 @@ TEST_F(ConfigurationVariablesTest, SiteList) {
                           std::string(m.size() - 2, ' ') + "  number  false     false      \n");
 
   auto empty = RunAPI({"site", "ls-cv", "Plant 9"});
-  sim_->WithState([](sim::State& s) {
-    s.configurationVariables.organizations[std::string(sim::demo::kOrganizationID)].sites["Empty"];
-  });
-  auto none = RunAPI({"site", "ls-cv", "Empty"});
+  // A site that holds no variables.
+  const std::string bare(sim::demo::kOngoingSite);
+  auto none = RunAPI({"site", "ls-cv", bare});
   ASSERT_EQ(none.exitCode, 0) << none.err;
   EXPECT_EQ(none.out, "No configuration variables found\n");
-  EXPECT_EQ(RunAPI({"site", "ls-cv", "Empty", "-j"}).out, "{\"configurationVariables\":[]}\n");
+  EXPECT_EQ(RunAPI({"site", "ls-cv", bare, "-j"}).out, "{\"configurationVariables\":[]}\n");
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_THAT(empty.err, HasSubstr("site Plant 9 not found"));
 }
@@ -926,11 +926,12 @@ TEST_F(ConfigurationVariablesTest, CommandsTakeTheirPlacesInTheirGroups) {
                              "info", "list", "list-configuration-variables", "logs",
                              "network-reset", "reboot", "remove-configuration-variable",
                              "remove-tag", "update-configuration-variable", "cloud", "health"));
-  EXPECT_THAT(
-      names(Run({"site", "--help"}).out),
-      ::testing::ElementsAre("add-configuration-variable", "list-configuration-variables",
-                             "remove-configuration-variable", "update-configuration-variable",
-                             "batch-configuration-variable"));
+  EXPECT_THAT(names(Run({"site", "--help"}).out),
+              ::testing::ElementsAre(
+                  "add-configuration-variable", "add-gateway", "add-tag", "create", "delete",
+                  "info", "list", "list-configuration-variables", "remove-configuration-variable",
+                  "remove-gateway", "remove-tag", "update", "update-configuration-variable",
+                  "batch-configuration-variable", "configuration", "health"));
 }
 
 // ---- failures of the service --------------------------------------------------------

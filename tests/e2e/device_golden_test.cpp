@@ -9,6 +9,7 @@
 #include "e2e/harness.h"
 #include "sim/demo_devices.h"
 #include "sim/demo_fleet.h"
+#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -45,7 +46,7 @@ TEST_P(DeviceGoldenTest, MatchesTheReviewedText) {
   const Golden& g = GetParam();
   auto r = RunAPI(g.args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::filesystem::path path = std::filesystem::path(NORVIK_SOURCE_DIR) / "tests" / "e2e" /
+  std::filesystem::path path = SourceDir() / "tests" / "e2e" /
                                "golden" / ("device_" + g.name + ".txt");
   const char* update = std::getenv("UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {

@@ -9,6 +9,7 @@
 
 #include "e2e/harness.h"
 #include "sim/demo_fleet.h"
+#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -52,7 +53,7 @@ TEST_P(GatewayGoldenTest, MatchesTheReviewedText) {
   auto r = RunAPI(g.args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::filesystem::path path =
-      std::filesystem::path(NORVIK_SOURCE_DIR) / "tests" / "e2e" / "golden" / g.file;
+      SourceDir() / "tests" / "e2e" / "golden" / g.file;
   const char* update = std::getenv("UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     WriteFile(path, r.out);

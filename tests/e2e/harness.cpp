@@ -5,6 +5,7 @@
 
 #include "platform/url.h"
 #include "sim/demo.h"
+#include "support/paths.h"
 
 namespace norvik::testing {
 
@@ -32,7 +33,7 @@ ProcessResult E2E::Run(const std::vector<std::string>& args,
   }
   options.input = input;
   options.workingDir = home_.string();
-  return RunProcess(NORVIK_BINARY, args, options);
+  return RunProcess(NorvikBinary(), args, options);
 }
 
 ProcessResult E2E::RunAPI(const std::vector<std::string>& args,
@@ -103,7 +104,7 @@ LoginPortRelay::~LoginPortRelay() {
 }
 
 std::string LoginPortRelay::Wrap(const std::string& browser) const {
-  std::string script = std::string(NORVIK_SOURCE_DIR) + "/tests/e2e/login_port_relay.sh";
+  std::string script = SourceDir().string() + "/tests/e2e/login_port_relay.sh";
   return "sh " + Quoted(script) + " " + Quoted(prefix_.string()) + " " + browser;
 }
 

@@ -15,6 +15,7 @@
 #include "e2e/harness.h"
 #include "sim/demo.h"
 #include "support/sockets.h"
+#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -65,7 +66,7 @@ class LoginTest : public E2E {
   }
   // The environment of a login with the scripted browser.
   std::map<std::string, std::string> LoginEnv() const {
-    std::string script = std::string(NORVIK_SOURCE_DIR) + "/tests/e2e/fake_browser.sh";
+    std::string script = SourceDir().string() + "/tests/e2e/fake_browser.sh";
     return AnyPortEnv("sh " + Quoted(script) + " " + Quoted(browser_.string()));
   }
   ProcessResult Login(const std::string& input = "\n") {

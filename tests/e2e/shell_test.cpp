@@ -5,6 +5,7 @@
 #include "e2e/harness.h"
 #include "sim/demo.h"
 #include "sim/demo_fleet.h"
+#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -37,7 +38,7 @@ class ShellTest : public E2E {
     options.env["NORVIK_API_TOKEN"] = std::string(sim::demo::kAPIToken);
     options.env["NORVIK_API_SECRET"] = std::string(sim::demo::kAPISecret);
     options.workingDir = home_.string();
-    std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" " + redirect, NORVIK_BINARY};
+    std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" " + redirect, NorvikBinary()};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
     return RunProcess("/bin/sh", shellArgs, options);
   }

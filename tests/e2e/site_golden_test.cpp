@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "e2e/site_harness.h"
+#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -43,7 +44,7 @@ TEST_P(SiteGoldenTest, MatchesTheReviewedText) {
   auto r = RunAPI(g.args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::filesystem::path path =
-      std::filesystem::path(NORVIK_SOURCE_DIR) / "tests" / "e2e" / "golden" / g.file;
+      SourceDir() / "tests" / "e2e" / "golden" / g.file;
   const char* update = std::getenv("UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     WriteFile(path, r.out);

@@ -19,6 +19,8 @@ namespace norvik::testing {
 // One signing key for every simulator of a test binary (generating an RSA
 // key is slow).
 const platform::jwt::KeyPair& SharedSigningKey();
+// A second key, published nowhere: what a forger would sign with.
+const platform::jwt::KeyPair& OtherSigningKey();
 
 class SimFixture : public ::testing::Test {
  protected:

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "support/sim_fixture.h"
+
 namespace norvik::platform::jwt {
 namespace {
 
@@ -60,12 +62,19 @@ std::string PublicKeyPEM(const KeyPair& pair) {
   return std::string(data, static_cast<std::size_t>(len));
 }
 
+std::string PrivateKeyPEM(const KeyPair& pair) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+  PEM_write_bio_PrivateKey(bio.get(), pair.key(), nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(len));
+}
+
 class JwtTest : public ::testing::Test {
  protected:
-  // RSA key generation is slow; the keys are shared by every test.
   static void SetUpTestSuite() {
-    keys_.emplace(*KeyPair::Generate());
-    others_.emplace(*KeyPair::Generate());
+    keys_.emplace(norvik::testing::SharedSigningKey());
+    others_.emplace(norvik::testing::OtherSigningKey());
     key_ = &*keys_;
     other_ = &*others_;
   }
@@ -300,19 +309,38 @@ TEST_F(JwtTest, MalformedTokensFailWithoutQuotingThem) {
   EXPECT_EQ(verified.error().Message(), "malformed jwt: illegal base64 data in the signature");
 }
 
-TEST_F(JwtTest, GeneratedKidIsTheKeyThumbprint) {
-  json jwk = key_->PublicJWK();
+// The RFC 7638 thumbprint of an RSA key's public half.
+std::string ThumbprintOf(const KeyPair& pair) {
+  json jwk = pair.PublicJWK();
   std::string canonical = R"({"e":")" + jwk["e"].get<std::string>() + R"(","kty":"RSA","n":")" +
                           jwk["n"].get<std::string>() + R"("})";
   std::array<unsigned char, 32> digest{};
   unsigned int len = 0;
   EVP_Digest(canonical.data(), canonical.size(), digest.data(), &len, EVP_sha256(), nullptr);
-  EXPECT_EQ(key_->kid(),
-            Base64URLEncode(std::string(reinterpret_cast<const char*>(digest.data()), len)));
+  return Base64URLEncode(std::string(reinterpret_cast<const char*>(digest.data()), len));
+}
+
+TEST_F(JwtTest, KidIsTheKeyThumbprintForLoadedAndGeneratedKeys) {
+  EXPECT_EQ(key_->kid(), ThumbprintOf(*key_));
   EXPECT_NE(key_->kid(), other_->kid());
-  EXPECT_EQ(jwk["e"], "AQAB");
-  // 2048 bits: 256 bytes of modulus.
-  EXPECT_EQ(Base64URLDecode(jwk["n"].get<std::string>())->size(), 256u);
+  auto generated = KeyPair::Generate();
+  ASSERT_TRUE(generated.has_value()) << generated.error().Message();
+  EXPECT_EQ(generated->kid(), ThumbprintOf(*generated));
+  for (const KeyPair* pair : {key_, static_cast<const KeyPair*>(&*generated)}) {
+    json jwk = pair->PublicJWK();
+    EXPECT_EQ(jwk["e"], "AQAB");
+    // 2048 bits: 256 bytes of modulus.
+    EXPECT_EQ(Base64URLDecode(jwk["n"].get<std::string>())->size(), 256u);
+  }
+  EXPECT_EQ(KeyPair::FromPEM(PrivateKeyPEM(*key_), "given")->kid(), "given");
+}
+
+TEST_F(JwtTest, FromPEMRefusesWhatIsNoRSAPrivateKey) {
+  EXPECT_FALSE(KeyPair::FromPEM("").has_value());
+  EXPECT_FALSE(KeyPair::FromPEM("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n")
+                   .has_value());
+  // A public key is not a signing key.
+  EXPECT_FALSE(KeyPair::FromPEM(PublicKeyPEM(*key_)).has_value());
 }
 
 TEST_F(JwtTest, KeySetRoundTripsThroughJSON) {

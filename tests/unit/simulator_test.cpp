@@ -116,7 +116,7 @@ TEST_F(SimulatorTest, URLsNameTheLoopbackPort) {
 }
 
 TEST_F(SimulatorTest, ChecksCredentialsOnServiceRoutes) {
-  platform::jwt::KeyPair forger = *platform::jwt::KeyPair::Generate();
+  const platform::jwt::KeyPair& forger = norvik::testing::OtherSigningKey();
   json forgedClaims = {{"iss", sim_->Issuer()},
                        {"sub", demo::kAdminEmail},
                        {"aud", version::APIAudience()},
