@@ -54,6 +54,8 @@ Service::Service() {
   AddGatewayLogRoutes(router_, *this);
   AddConfigurationRoutes(router_, *this);
   AddGatewayRoutes(router_, *this);
+  AddBundleRoutes(router_, *this);
+  AddProvisionRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

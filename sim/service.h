@@ -95,5 +95,7 @@ void AddCLILoginRoutes(Router& router, Service& service);
 void AddGatewayLogRoutes(Router& router, Service& service);
 void AddConfigurationRoutes(Router& router, Service& service);
 void AddGatewayRoutes(Router& router, Service& service);
+void AddBundleRoutes(Router& router, Service& service);
+void AddProvisionRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

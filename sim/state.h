@@ -20,9 +20,11 @@
 
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
+#include "sim/bundle_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
+#include "sim/provision_state.h"
 
 namespace norvik::sim {
 
@@ -177,6 +179,11 @@ struct State {
   // The last whole-gateway configuration sent to each gateway, by
   // organization id and serial.
   std::map<std::string, std::map<std::string, marshal::GatewayConfig>> gatewayConfigs;
+
+  // Bundles (routes_bundles.cpp).
+  BundleState bundles;
+  // Provisioning tokens (routes_provision.cpp).
+  ProvisionState provisioning;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

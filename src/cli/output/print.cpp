@@ -2,6 +2,14 @@
 
 namespace norvik::cli::output {
 
+Status PrintBundle(const marshal::Bundle& bundle) {
+  return WithPrinter([&](printer& p) { return p.printBundle(bundle); });
+}
+
+Status PrintBundlesList(const marshal::BundlesList& bundles) {
+  return WithPrinter([&](printer& p) { return p.printBundlesList(bundles); });
+}
+
 Status PrintFeature(const Feature& feature) {
   return WithPrinter([&](printer& p) { return p.printFeature(feature); });
 }
@@ -25,6 +33,14 @@ Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
 Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
   return WithPrinter(
       [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
+}
+
+Status PrintProvisioningToken(const shared::provision::TokenMarshal& token) {
+  return WithPrinter([&](printer& p) { return p.printProvisionToken(token); });
+}
+
+Status PrintProvisioningTokens(const shared::provision::TokenMarshalList& tokens) {
+  return WithPrinter([&](printer& p) { return p.printProvisionTokens(tokens); });
 }
 
 Status PrintTag(const marshal::Tag& tag) {

@@ -21,6 +21,8 @@ Status WithPrinter(Op&& op) {
   return op(static_cast<printer&>(p));
 }
 
+[[nodiscard]] Status PrintBundle(const marshal::Bundle& bundle);
+[[nodiscard]] Status PrintBundlesList(const marshal::BundlesList& bundles);
 [[nodiscard]] Status PrintFeature(const Feature& feature);
 [[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
 [[nodiscard]] Status PrintGatewayConfigurationsList(
@@ -29,6 +31,8 @@ Status WithPrinter(Op&& op) {
 [[nodiscard]] Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
 // With includeMetrics the text view adds a metrics column.
 [[nodiscard]] Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
+[[nodiscard]] Status PrintProvisioningToken(const shared::provision::TokenMarshal& token);
+[[nodiscard]] Status PrintProvisioningTokens(const shared::provision::TokenMarshalList& tokens);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
 [[nodiscard]] Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami);

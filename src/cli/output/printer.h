@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "marshal/bundle.h"
 #include "marshal/configuration_state.h"
 #include "marshal/gateway.h"
 #include "marshal/tags.h"
@@ -30,6 +31,7 @@
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
+#include "shared/provision/token.h"
 
 namespace norvik::cli::output {
 
@@ -54,6 +56,8 @@ class printerWriter final : public platform::Writer {
 class printer {
  public:
   virtual ~printer() = default;
+  virtual Status printBundle(const marshal::Bundle& bundle) = 0;
+  virtual Status printBundlesList(const marshal::BundlesList& bundles) = 0;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
   virtual Status printGatewayHealth(const model::GatewayHealth& health, bool flag) = 0;
@@ -62,6 +66,8 @@ class printer {
       const std::vector<marshal::ConfigurationState>& configs) = 0;
   virtual Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                                    bool includeMetrics) = 0;
+  virtual Status printProvisionToken(const shared::provision::TokenMarshal& token) = 0;
+  virtual Status printProvisionTokens(const shared::provision::TokenMarshalList& tokens) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
   virtual Status printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
@@ -71,6 +77,10 @@ class jsonPrinter final : public printer {
  public:
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
+  Status printBundle(const marshal::Bundle& bundle) override { return printObject(bundle); }
+  Status printBundlesList(const marshal::BundlesList& bundles) override {
+    return printObject(bundles);
+  }
   Status printFeature(const Feature& feature) override { return printObject(feature); }
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
@@ -87,6 +97,12 @@ class jsonPrinter final : public printer {
   }
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool, bool) override {
     return printObject(gateways);
+  }
+  Status printProvisionToken(const shared::provision::TokenMarshal& token) override {
+    return printObject(token);
+  }
+  Status printProvisionTokens(const shared::provision::TokenMarshalList& tokens) override {
+    return printObject(tokens);
   }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
@@ -119,6 +135,8 @@ class tablePrinter final : public printer {
   tablePrinter(const tablePrinter&) = delete;
   tablePrinter& operator=(const tablePrinter&) = delete;
 
+  Status printBundle(const marshal::Bundle& bundle) override;
+  Status printBundlesList(const marshal::BundlesList& bundles) override;
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
   Status printGatewayHealth(const model::GatewayHealth& health, bool flag) override;
@@ -127,6 +145,8 @@ class tablePrinter final : public printer {
       const std::vector<marshal::ConfigurationState>& configs) override;
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                            bool includeMetrics) override;
+  Status printProvisionToken(const shared::provision::TokenMarshal& token) override;
+  Status printProvisionTokens(const shared::provision::TokenMarshalList& tokens) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
