@@ -7,8 +7,8 @@ namespace norvik::sim::demo {
 
 void SeedBundles(State& state) {
   const std::string org(kOrganizationID);
-  auto add = [&](std::string name, std::string description,
-                 std::vector<marshal::AppToInstall> apps, std::vector<marshal::Tag> tags) {
+  auto add = [&](std::string name, std::string description, std::vector<marshal::AppToInstall> apps,
+                 std::vector<marshal::Tag> tags) {
     marshal::Bundle bundle;
     bundle.ID = state.bundles.NextID();
     bundle.Name = std::move(name);
@@ -19,7 +19,8 @@ void SeedBundles(State& state) {
     state.bundles.byOrganization[org].push_back(std::move(bundle));
   };
   add(std::string(kDefaultBundle), "Apps every gateway of the organization runs",
-      {{"acme-hello-world", "stable"}, {"acme-metrics", "candidate"}}, {{"tier", "standard", false}});
+      {{"acme-hello-world", "stable"}, {"acme-metrics", "candidate"}},
+      {{"tier", "standard", false}});
   add("lab-bench",
       "Early builds for the gateways on the lab bench: edge revisions of every app, refreshed "
       "nightly",

@@ -29,7 +29,7 @@ using platform::Sprintf;
 
 constexpr const char* kBundle = "/v1/bundles/{name}";
 
-const std::string& Organization(const RouteContext& ctx) {
+const std::string& CallerOrganization(const RouteContext& ctx) {
   return ctx.caller->identity.organization;
 }
 
@@ -55,7 +55,7 @@ std::optional<Answer> CheckName(const std::string& name) {
 template <class F>
 Answer ChangeBundle(Service& service, const RouteContext& ctx, F&& change) {
   std::lock_guard lock(service.state().mu);
-  marshal::Bundle* bundle = service.state().bundles.Find(Organization(ctx), NameOf(ctx));
+  marshal::Bundle* bundle = service.state().bundles.Find(CallerOrganization(ctx), NameOf(ctx));
   if (bundle == nullptr) return NotFound(ctx);
   if (std::optional<Answer> refused = change(*bundle)) return std::move(*refused);
   return Answer::Record(200, *bundle);
@@ -66,7 +66,7 @@ void AddCollectionRoutes(Router& router, Service& service) {
     std::lock_guard lock(service.state().mu);
     marshal::BundlesList list;
     const auto& all = service.state().bundles.byOrganization;
-    if (auto it = all.find(Organization(ctx)); it != all.end()) list.Bundles = it->second;
+    if (auto it = all.find(CallerOrganization(ctx)); it != all.end()) list.Bundles = it->second;
     return Answer::Record(200, list);
   });
 
@@ -76,10 +76,10 @@ void AddCollectionRoutes(Router& router, Service& service) {
     if (auto refused = CheckName(request->Name)) return std::move(*refused);
     std::lock_guard lock(service.state().mu);
     BundleState& bundles = service.state().bundles;
-    if (bundles.Find(Organization(ctx), request->Name) != nullptr) {
+    if (bundles.Find(CallerOrganization(ctx), request->Name) != nullptr) {
       return Answer::Error(409, "conflict", Sprintf("bundle %q already exists", request->Name));
     }
-    auto& list = bundles.byOrganization[Organization(ctx)];
+    auto& list = bundles.byOrganization[CallerOrganization(ctx)];
     if (list.size() >= kMaxBundlesPerOrganization) {
       return Answer::Error(409, "conflict", "the organization has too many bundles");
     }
@@ -87,7 +87,7 @@ void AddCollectionRoutes(Router& router, Service& service) {
     bundle.ID = bundles.NextID();
     bundle.Name = request->Name;
     bundle.Description = request->Description;
-    bundle.OrganizationID = Organization(ctx);
+    bundle.OrganizationID = CallerOrganization(ctx);
     list.push_back(bundle);
     return Answer::Record(201, bundle);
   });
@@ -106,12 +106,11 @@ void AddBundleItemRoutes(Router& router, Service& service) {
     }
     std::lock_guard lock(service.state().mu);
     BundleState& bundles = service.state().bundles;
-    marshal::Bundle* bundle = bundles.Find(Organization(ctx), NameOf(ctx));
+    marshal::Bundle* bundle = bundles.Find(CallerOrganization(ctx), NameOf(ctx));
     if (bundle == nullptr) return NotFound(ctx);
     if (request->NewName && *request->NewName != bundle->Name &&
-        bundles.Find(Organization(ctx), *request->NewName) != nullptr) {
-      return Answer::Error(409, "conflict",
-                           Sprintf("bundle %q already exists", *request->NewName));
+        bundles.Find(CallerOrganization(ctx), *request->NewName) != nullptr) {
+      return Answer::Error(409, "conflict", Sprintf("bundle %q already exists", *request->NewName));
     }
     // Null leaves a part as it is.
     if (request->NewName) bundle->Name = *request->NewName;
@@ -124,7 +123,7 @@ void AddBundleItemRoutes(Router& router, Service& service) {
   router.Add("DELETE", kBundle, Access::Credentials, [&service](const RouteContext& ctx) {
     std::lock_guard lock(service.state().mu);
     auto& all = service.state().bundles.byOrganization;
-    auto list = all.find(Organization(ctx));
+    auto list = all.find(CallerOrganization(ctx));
     if (list == all.end()) return NotFound(ctx);
     auto erased = std::erase_if(list->second,
                                 [&](const marshal::Bundle& b) { return b.Name == NameOf(ctx); });
@@ -161,22 +160,20 @@ void AddAppRoutes(Router& router, Service& service) {
         });
       });
 
-  router.Add("DELETE", std::string(kBundle) + "/apps/{app}", Access::Credentials,
-             [&service](const RouteContext& ctx) {
-               const std::string& app = ctx.params.at("app");
-               return ChangeBundle(
-                   service, ctx, [&](marshal::Bundle& bundle) -> std::optional<Answer> {
-                     auto erased = std::erase_if(bundle.Apps, [&](const marshal::AppToInstall& a) {
-                       return a.Name == app;
-                     });
-                     if (erased == 0) {
-                       return Answer::Error(
-                           404, "not_found",
-                           Sprintf("bundle %q has no app %q", bundle.Name, app));
-                     }
-                     return std::nullopt;
-                   });
-             });
+  router.Add(
+      "DELETE", std::string(kBundle) + "/apps/{app}", Access::Credentials,
+      [&service](const RouteContext& ctx) {
+        const std::string& app = ctx.params.at("app");
+        return ChangeBundle(service, ctx, [&](marshal::Bundle& bundle) -> std::optional<Answer> {
+          auto erased = std::erase_if(
+              bundle.Apps, [&](const marshal::AppToInstall& a) { return a.Name == app; });
+          if (erased == 0) {
+            return Answer::Error(404, "not_found",
+                                 Sprintf("bundle %q has no app %q", bundle.Name, app));
+          }
+          return std::nullopt;
+        });
+      });
 }
 
 // Tag keys obey the name rule; putting a key the bundle has replaces its
@@ -206,21 +203,20 @@ void AddTagRoutes(Router& router, Service& service) {
         });
       });
 
-  router.Add("DELETE", std::string(kBundle) + "/tags/{tag}", Access::Credentials,
-             [&service](const RouteContext& ctx) {
-               const std::string& key = ctx.params.at("tag");
-               return ChangeBundle(
-                   service, ctx, [&](marshal::Bundle& bundle) -> std::optional<Answer> {
-                     auto erased = std::erase_if(
-                         bundle.Tags, [&](const marshal::Tag& t) { return t.Key == key; });
-                     if (erased == 0) {
-                       return Answer::Error(
-                           404, "not_found",
-                           Sprintf("bundle %q has no tag %q", bundle.Name, key));
-                     }
-                     return std::nullopt;
-                   });
-             });
+  router.Add(
+      "DELETE", std::string(kBundle) + "/tags/{tag}", Access::Credentials,
+      [&service](const RouteContext& ctx) {
+        const std::string& key = ctx.params.at("tag");
+        return ChangeBundle(service, ctx, [&](marshal::Bundle& bundle) -> std::optional<Answer> {
+          auto erased =
+              std::erase_if(bundle.Tags, [&](const marshal::Tag& t) { return t.Key == key; });
+          if (erased == 0) {
+            return Answer::Error(404, "not_found",
+                                 Sprintf("bundle %q has no tag %q", bundle.Name, key));
+          }
+          return std::nullopt;
+        });
+      });
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using platform::Sprintf;
 using shared::provision::TokenMarshal;
 using shared::provision::TokenMarshalList;
 
-const std::string& Organization(const RouteContext& ctx) {
+const std::string& CallerOrganization(const RouteContext& ctx) {
   return ctx.caller->identity.organization;
 }
 
@@ -43,9 +43,9 @@ std::string QueryValue(const RouteContext& ctx, std::string_view name) {
 Result<std::string> SignToken(Service& service, const TokenMarshal& token, std::int64_t issued,
                               std::int64_t expires) {
   nlohmann::json claims = {
-      {"iss", service.Issuer()},       {"aud", service.Endpoint() + "/provision"},
-      {"sub", token.OrgID},            {"jti", token.ID},
-      {"scope", token.Scope},          {"iat", issued},
+      {"iss", service.Issuer()}, {"aud", service.Endpoint() + "/provision"},
+      {"sub", token.OrgID},      {"jti", token.ID},
+      {"scope", token.Scope},    {"iat", issued},
       {"exp", expires},
   };
   if (!token.Serial.empty()) claims["serial"] = token.Serial;
@@ -66,7 +66,7 @@ Answer Create(Service& service, const RouteContext& ctx) {
   }
 
   TokenMarshal token;
-  token.OrgID = Organization(ctx);
+  token.OrgID = CallerOrganization(ctx);
   token.Scope = scope;
   token.Serial = serial;
   {
@@ -98,45 +98,43 @@ void AddProvisionRoutes(Router& router, Service& service) {
   router.Add("GET", "/v1/provision", Access::Credentials, [&service](const RouteContext& ctx) {
     std::lock_guard lock(service.state().mu);
     const auto& all = service.state().provisioning.byOrganization;
-    auto it = all.find(Organization(ctx));
+    auto it = all.find(CallerOrganization(ctx));
     if (it == all.end() || it->second.empty()) return Answer::Empty(204);
     return Answer::Record(200, TokenMarshalList{it->second});
   });
 
   router.Add("DELETE", "/v1/provision", Access::Credentials, [&service](const RouteContext& ctx) {
     std::lock_guard lock(service.state().mu);
-    service.state().provisioning.byOrganization.erase(Organization(ctx));
+    service.state().provisioning.byOrganization.erase(CallerOrganization(ctx));
     return Answer::Empty(204);
   });
 
-  router.Add("GET", "/v1/provision/{tokenID}", Access::Credentials,
-             [&service](const RouteContext& ctx) {
-               const std::string& id = ctx.params.at("tokenID");
-               std::lock_guard lock(service.state().mu);
-               const auto& all = service.state().provisioning.byOrganization;
-               if (auto list = all.find(Organization(ctx)); list != all.end()) {
-                 for (const auto& token : list->second) {
-                   if (token.ID == id) return Answer::Record(200, token);
-                 }
-               }
-               return Answer::Error(404, "not_found",
-                                    Sprintf("provisioning token %q not found", id));
-             });
+  router.Add(
+      "GET", "/v1/provision/{tokenID}", Access::Credentials, [&service](const RouteContext& ctx) {
+        const std::string& id = ctx.params.at("tokenID");
+        std::lock_guard lock(service.state().mu);
+        const auto& all = service.state().provisioning.byOrganization;
+        if (auto list = all.find(CallerOrganization(ctx)); list != all.end()) {
+          for (const auto& token : list->second) {
+            if (token.ID == id) return Answer::Record(200, token);
+          }
+        }
+        return Answer::Error(404, "not_found", Sprintf("provisioning token %q not found", id));
+      });
 
-  router.Add("DELETE", "/v1/provision/{tokenID}", Access::Credentials,
-             [&service](const RouteContext& ctx) {
-               const std::string& id = ctx.params.at("tokenID");
-               std::lock_guard lock(service.state().mu);
-               auto& all = service.state().provisioning.byOrganization;
-               if (auto list = all.find(Organization(ctx)); list != all.end()) {
-                 if (std::erase_if(list->second,
-                                   [&](const TokenMarshal& t) { return t.ID == id; }) > 0) {
-                   return Answer::Empty(204);
-                 }
-               }
-               return Answer::Error(404, "not_found",
-                                    Sprintf("provisioning token %q not found", id));
-             });
+  router.Add(
+      "DELETE", "/v1/provision/{tokenID}", Access::Credentials,
+      [&service](const RouteContext& ctx) {
+        const std::string& id = ctx.params.at("tokenID");
+        std::lock_guard lock(service.state().mu);
+        auto& all = service.state().provisioning.byOrganization;
+        if (auto list = all.find(CallerOrganization(ctx)); list != all.end()) {
+          if (std::erase_if(list->second, [&](const TokenMarshal& t) { return t.ID == id; }) > 0) {
+            return Answer::Empty(204);
+          }
+        }
+        return Answer::Error(404, "not_found", Sprintf("provisioning token %q not found", id));
+      });
 }
 
 }  // namespace norvik::sim

@@ -42,7 +42,8 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit) {
   // A character is at most four bytes, so its start lies at most three bytes
   // before the byte that continues it.
   std::size_t start = limit;
-  while (start > 0 && limit - start < 3 && IsContinuation(static_cast<unsigned char>(text[start]))) {
+  while (start > 0 && limit - start < 3 &&
+         IsContinuation(static_cast<unsigned char>(text[start]))) {
     --start;
   }
   const std::size_t length = SequenceLength(static_cast<unsigned char>(text[start]));

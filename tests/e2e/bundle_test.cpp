@@ -1,11 +1,12 @@
 // The bundle commands end to end: what reaches the service, what the user
 // sees, and how each command fails.
+#include "marshal/bundle.h"
+
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
-#include "marshal/bundle.h"
 #include "sim/demo.h"
 
 namespace norvik::testing {
@@ -148,7 +149,8 @@ TEST_F(BundleTest, DeleteLogsTheDeletionAndIgnoresTheBody) {
 // ---- apps -----------------------------------------------------------------------
 
 TEST_F(BundleTest, AddAppSendsTheChannelAsTypedAndShowsTheBundle) {
-  auto r = RunAPI({"bundle", "add-app", "default", "--app", "acme-new", "--channel", "latest/edge"});
+  auto r =
+      RunAPI({"bundle", "add-app", "default", "--app", "acme-new", "--channel", "latest/edge"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto req = OnlyRequest();
   EXPECT_EQ(req.method, "POST");
@@ -164,8 +166,8 @@ TEST_F(BundleTest, AddAppSendsTheChannelAsTypedAndShowsTheBundle) {
             "Tags:\n\ttier = standard\n"
             "Apps:\n\tacme-hello-world/stable\n\tacme-metrics/candidate\n\tacme-new/edge\n");
 
-  auto json = RunAPI({"bundle", "add-app", "default", "--app", "acme-new", "--channel", "beta",
-                      "--json"});
+  auto json =
+      RunAPI({"bundle", "add-app", "default", "--app", "acme-new", "--channel", "beta", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   auto parsed = nlohmann::ordered_json::parse(json.out);
   EXPECT_EQ(parsed.at("apps").back().dump(), R"({"name":"acme-new","channel":"beta"})");
@@ -357,7 +359,7 @@ std::vector<FailingCase> FailingCases() {
   };
 }
 
-std::vector<std::string> Bundle(std::vector<std::string> args) {
+std::vector<std::string> BundleArgs(std::vector<std::string> args) {
   args.insert(args.begin(), "bundle");
   return args;
 }
@@ -365,7 +367,7 @@ std::vector<std::string> Bundle(std::vector<std::string> args) {
 TEST_F(BundleTest, AnUndecodableAnswerIsTheParsingErrorWithURLAndBody) {
   for (const auto& c : FailingCases()) {
     sim_->SetFault(c.route, sim::Fault::NonJSON("<html>down</html>"));
-    auto r = RunAPI(Bundle(c.args));
+    auto r = RunAPI(BundleArgs(c.args));
     EXPECT_EQ(r.exitCode, 1) << c.route;
     EXPECT_THAT(r.err, StartsWith("Error: couldn't understand response from server: http"))
         << c.route;
@@ -380,14 +382,13 @@ TEST_F(BundleTest, AnUndecodableAnswerIsTheParsingErrorWithURLAndBody) {
 TEST_F(BundleTest, AnAPIErrorOrNoAnswerFailsTheCommand) {
   for (const auto& c : FailingCases()) {
     sim_->SetFault(c.route, sim::Fault::WithStatus(503, R"({"message":"maintenance"})"));
-    auto r = RunAPI(Bundle(c.args));
+    auto r = RunAPI(BundleArgs(c.args));
     EXPECT_EQ(r.exitCode, 1) << c.route;
-    EXPECT_THAT(r.err, StartsWith("Error: API Error - {\"message\":\"maintenance\"}\n"))
-        << c.route;
+    EXPECT_THAT(r.err, StartsWith("Error: API Error - {\"message\":\"maintenance\"}\n")) << c.route;
     EXPECT_EQ(r.out, "") << c.route;
 
     sim_->SetFault(c.route, sim::Fault::DropConnection());
-    auto dropped = RunAPI(Bundle(c.args));
+    auto dropped = RunAPI(BundleArgs(c.args));
     EXPECT_EQ(dropped.exitCode, 1) << c.route;
     EXPECT_THAT(dropped.err, StartsWith("Error: error sending request to server - ")) << c.route;
     sim_->ClearFaults();
@@ -402,8 +403,8 @@ TEST_F(BundleTest, AnAPIErrorOrNoAnswerFailsTheCommand) {
 TEST_F(BundleTest, HelpShowsUsageFlagsAndExamples) {
   auto group = Run({"bundle", "--help"});
   EXPECT_THAT(group.out, HasSubstr("Interacts with app bundles in your organization"));
-  for (const char* sub : {"add-app", "add-tag", "create", "delete", "list", "remove-app",
-                          "remove-tag", "update"}) {
+  for (const char* sub :
+       {"add-app", "add-tag", "create", "delete", "list", "remove-app", "remove-tag", "update"}) {
     EXPECT_THAT(group.out, HasSubstr(sub));
   }
 

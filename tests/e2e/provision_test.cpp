@@ -78,23 +78,23 @@ TEST_F(ProvisionTest, ListShowsTheTokensWithoutTheirTexts) {
 
   auto json = RunAPI({"pt", "list", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out,
-            R"({"tokens":[{"orgID":")" + kOrg + R"(","tokenID":")" + kOrgToken +
-                R"(","scope":"organization","expiration":"2030-01-01T00:00:00Z",)"
-                R"("jwt":"halvora-sim.demo-provisioning-token.organization"},)"
-                R"({"orgID":")" +
-                kOrg + R"(","tokenID":")" + kGatewayToken + R"(","scope":"gateway","serial":")" +
-                kNew +
-                R"(","expiration":"2030-06-30T12:00:00Z",)"
-                R"("jwt":"halvora-sim.demo-provisioning-token.gateway"}]})"
-                "\n");
+  EXPECT_EQ(json.out, R"({"tokens":[{"orgID":")" + kOrg + R"(","tokenID":")" + kOrgToken +
+                          R"(","scope":"organization","expiration":"2030-01-01T00:00:00Z",)"
+                          R"("jwt":"halvora-sim.demo-provisioning-token.organization"},)"
+                          R"({"orgID":")" +
+                          kOrg + R"(","tokenID":")" + kGatewayToken +
+                          R"(","scope":"gateway","serial":")" + kNew +
+                          R"(","expiration":"2030-06-30T12:00:00Z",)"
+                          R"("jwt":"halvora-sim.demo-provisioning-token.gateway"}]})"
+                          "\n");
 }
 
 TEST_F(ProvisionTest, ListOfNoTokensSaysSoOnStandardOutputInEveryMode) {
   sim_->WithState([](sim::State& s) { s.provisioning.byOrganization.clear(); });
-  for (std::vector<std::string> args : {std::vector<std::string>{"provision-token", "list"},
-                                        {"provision-token", "list", "--json"},
-                                        {"provision-token", "list", "--silent"}}) {
+  const std::vector<std::vector<std::string>> runs = {{"provision-token", "list"},
+                                                      {"provision-token", "list", "--json"},
+                                                      {"provision-token", "list", "--silent"}};
+  for (const auto& args : runs) {
     auto r = RunAPI(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "No provision tokens found\n") << args.back();
@@ -144,26 +144,28 @@ TEST_F(ProvisionTest, CreateForTheOrganizationSendsBothQueryKeysAndShowsTheToken
   auto stored = Stored();
   ASSERT_EQ(stored.size(), 3u);
   const auto& token = stored.back();
-  EXPECT_EQ(r.out, "Provisioning Token Info:\n"
-                   "\tOrg: " +
-                       kOrg +
-                       "\n"
-                       "\tScope: organization\n"
-                       "\tExpiration: " +
-                       token.Expiration +
-                       "\n"
-                       "===== TOKEN =====\n" +
-                       token.JWT +
-                       "\n"
-                       "===== END TOKEN =====\n");
+  EXPECT_EQ(r.out,
+            "Provisioning Token Info:\n"
+            "\tOrg: " +
+                kOrg +
+                "\n"
+                "\tScope: organization\n"
+                "\tExpiration: " +
+                token.Expiration +
+                "\n"
+                "===== TOKEN =====\n" +
+                token.JWT +
+                "\n"
+                "===== END TOKEN =====\n");
   EXPECT_EQ(r.err, "");
 
   // The simulator's own signed token, for no audience of the service.
   platform::jwt::KeySet keys;
   keys.Add(sim_->SigningKey());
-  auto claims = platform::jwt::Verify(token.JWT, keys,
-                                      {.issuer = sim_->Issuer(),
-                                       .audience = sim_->Endpoint() + "/provision"});
+  platform::jwt::VerifyOptions options;
+  options.issuer = sim_->Issuer();
+  options.audience = sim_->Endpoint() + "/provision";
+  auto claims = platform::jwt::Verify(token.JWT, keys, options);
   ASSERT_TRUE(claims) << claims.error().Message();
   EXPECT_EQ((*claims)["sub"], kOrg);
   EXPECT_EQ((*claims)["jti"], token.ID);
@@ -227,18 +229,19 @@ TEST_F(ProvisionTest, GetShowsOneToken) {
   auto req = OnlyRequest();
   EXPECT_EQ(req.method, "GET");
   EXPECT_EQ(req.target, "/v1/provision/" + kGatewayToken);
-  EXPECT_EQ(r.out, "Provisioning Token Info:\n"
-                   "\tOrg: " +
-                       kOrg +
-                       "\n"
-                       "\tScope: gateway\n"
-                       "\tSerial: " +
-                       kNew +
-                       "\n"
-                       "\tExpiration: 2030-06-30T12:00:00Z\n"
-                       "===== TOKEN =====\n"
-                       "halvora-sim.demo-provisioning-token.gateway\n"
-                       "===== END TOKEN =====\n");
+  EXPECT_EQ(r.out,
+            "Provisioning Token Info:\n"
+            "\tOrg: " +
+                kOrg +
+                "\n"
+                "\tScope: gateway\n"
+                "\tSerial: " +
+                kNew +
+                "\n"
+                "\tExpiration: 2030-06-30T12:00:00Z\n"
+                "===== TOKEN =====\n"
+                "halvora-sim.demo-provisioning-token.gateway\n"
+                "===== END TOKEN =====\n");
 
   auto json = RunAPI({"pt", "get", "-t", kOrgToken, "-j"});
   EXPECT_EQ(json.out, R"({"orgID":")" + kOrg + R"(","tokenID":")" + kOrgToken +
@@ -315,7 +318,10 @@ TEST_F(ProvisionTest, DeleteAsksBeforeItRefusesBothFlagsAndSendsNothingUnconfirm
   } cases[] = {
       {{}, "yes\n", 1, "", "Error: specify either --all or --tokenId\n"},
       {{"-t", ""}, "yes\n", 1, "", "Error: specify either --all or --tokenId\n"},
-      {{"-a", "-t", kOrgToken}, "yes\n", 1, kQuestion,
+      {{"-a", "-t", kOrgToken},
+       "yes\n",
+       1,
+       kQuestion,
        "Error: specify either --all or --tokenId, but not both\n"},
       {{"-a", "-t", kOrgToken}, "no\n", 0, kQuestion, ""},
       {{"-a"}, "\n", 0, kQuestion, ""},

@@ -104,16 +104,14 @@ TEST(BundleViewTest, DescriptionCell) {
       {"empty", "", ""},
       {"ascii of 64 bytes is whole", std::string(64, 'x'), std::string(64, 'x')},
       {"ascii of 65 bytes is cut at 64", std::string(65, 'x'), std::string(64, 'x') + "..."},
-      {"two-byte character ending at byte 64 stays", a62 + "\xC3\xA9" + "z",
-       a62 + "\xC3\xA9..."},
+      {"two-byte character ending at byte 64 stays", a62 + "\xC3\xA9" + "z", a62 + "\xC3\xA9..."},
       {"two-byte character across the cut goes", a63 + "\xC3\xA9", a63 + "..."},
-      {"three-byte character across the cut goes, one byte in", a63 + "\xE2\x82\xAC",
-       a63 + "..."},
-      {"three-byte character across the cut goes, two bytes in", a62 + "\xE2\x82\xAC",
-       a62 + "..."},
+      {"three-byte character across the cut goes, one byte in", a63 + "\xE2\x82\xAC", a63 + "..."},
+      {"three-byte character across the cut goes, two bytes in", a62 + "\xE2\x82\xAC", a62 + "..."},
       {"four-byte character across the cut goes", a61 + "\xF0\x9F\x98\x80", a61 + "..."},
-      {"four-byte character ending at byte 64 stays", std::string(60, 'a') +
-       "\xF0\x9F\x98\x80" + "b", std::string(60, 'a') + "\xF0\x9F\x98\x80..."},
+      {"four-byte character ending at byte 64 stays",
+       std::string(60, 'a') + "\xF0\x9F\x98\x80" + "b",
+       std::string(60, 'a') + "\xF0\x9F\x98\x80..."},
       {"two-byte text of exactly 64 bytes is whole", Repeat("\xC3\xA9", 32),
        Repeat("\xC3\xA9", 32)},
       {"two-byte text of 66 bytes keeps 32 characters", Repeat("\xC3\xA9", 33),
@@ -122,8 +120,8 @@ TEST(BundleViewTest, DescriptionCell) {
        Repeat("\xE2\x82\xAC", 21) + "..."},
       {"stray continuation bytes are cut where they fall", a61 + "\x80\x80\x80\x80",
        a61 + "\x80\x80\x80..."},
-      {"a lead byte too short to reach the cut is cut where it falls",
-       a62 + "\xC3\xA9\x80\x80", a62 + "\xC3\xA9..."},
+      {"a lead byte too short to reach the cut is cut where it falls", a62 + "\xC3\xA9\x80\x80",
+       a62 + "\xC3\xA9..."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bundleDescriptionCell(c.description), c.want) << c.name;
@@ -131,7 +129,11 @@ TEST(BundleViewTest, DescriptionCell) {
 }
 
 TokenMarshal GatewayToken() {
-  return TokenMarshal{"org-1", "tok-1", "gateway", "C100AB2112-00005", "2030-06-30T12:00:00Z",
+  return TokenMarshal{"org-1",
+                      "tok-1",
+                      "gateway",
+                      "C100AB2112-00005",
+                      "2030-06-30T12:00:00Z",
                       "header.claims.signature"};
 }
 
@@ -164,8 +166,7 @@ TEST(ProvisionTokenViewTest, ListShowsNAForATokenWithoutSerialAndNeverTheTokenTe
   org.Scope = "organization";
   org.Serial.clear();
   shared::provision::TokenMarshalList list{{GatewayToken(), org}};
-  const std::string text =
-      Render([&](tablePrinter& p) { return p.printProvisionTokens(list); });
+  const std::string text = Render([&](tablePrinter& p) { return p.printProvisionTokens(list); });
   EXPECT_EQ(text,
             "  TOKEN ID  SCOPE         GATEWAY           EXPIRATION            \n"
             "  tok-1     gateway       C100AB2112-00005  2030-06-30T12:00:00Z  \n"

@@ -1,5 +1,7 @@
 // provision-token create, get and list: the tokens the service answers,
 // shown with the token views.
+#include <optional>
+
 #include "cli/halvora/call.h"
 #include "cli/output/errors.h"
 #include "cli/output/print.h"
@@ -31,8 +33,8 @@ Result<TokenMarshal> decodeToken(const platform::http::Response& resp) {
 // Scope and serial go to the service unchanged, both always in the query:
 // the service decides what they may be.
 Result<TokenMarshal> callCreateProvisionToken(const createOptions& options) {
-  auto url = urls::Provision.WithQueries({{"scope", options.scope}, {"serial", options.gwSerial}})
-                 .Build();
+  auto url =
+      urls::Provision.WithQueries({{"scope", options.scope}, {"serial", options.gwSerial}}).Build();
   if (!url) return Failf("error getting URL: %s", url.error());
   auto resp = cli::halvora::call("POST", *url);
   if (!resp) return Failf("error getting provisioning token: %s", resp.error());
@@ -71,15 +73,15 @@ std::unique_ptr<cli::Command> newCreateCmd() {
   cmd->use = "create --scope <organization|gateway> [--serial SERIAL]";
   cmd->shortDesc = "create provisioning token for docker gateway";
   cmd->args = cli::ExactArgs(0);
-  cmd->StringFlag("scope", 0, "", "Scope of the provision token. Either 'organization' or 'serial'");
+  cmd->StringFlag("scope", 0, "",
+                  "Scope of the provision token. Either 'organization' or 'serial'");
   cmd->StringFlag("serial", 0, "", "Serial number of the gateway when scope is 'gateway'");
   cmd->MarkFlagRequired("scope");
   cmd->run = [](cli::Command& self, const cli::Args&) -> Status {
     createOptions options{self.GetString("scope"), self.GetString("serial")};
     auto token = callCreateProvisionToken(options);
     if (!token) {
-      return Failf("error encountered when trying to create provisioning token: %s",
-                   token.error());
+      return Failf("error encountered when trying to create provisioning token: %s", token.error());
     }
     return cli::output::PrintProvisioningToken(*token);
   };

@@ -36,8 +36,7 @@ struct TokenMarshal {
       platform::record::F("OrgID", "orgID", &TokenMarshal::OrgID, platform::record::Omit::Empty),
       platform::record::F("ID", "tokenID", &TokenMarshal::ID),
       platform::record::F("Scope", "scope", &TokenMarshal::Scope),
-      platform::record::F("Serial", "serial", &TokenMarshal::Serial,
-                          platform::record::Omit::Empty),
+      platform::record::F("Serial", "serial", &TokenMarshal::Serial, platform::record::Omit::Empty),
       platform::record::F("Expiration", "expiration", &TokenMarshal::Expiration),
       platform::record::F("JWT", "jwt", &TokenMarshal::JWT)};
   bool operator==(const TokenMarshal&) const = default;
