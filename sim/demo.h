@@ -16,6 +16,8 @@ inline constexpr std::string_view kAdminEmail = "admin@demo-org.example";
 inline constexpr std::string_view kAdminName = "Demo Admin";
 inline constexpr std::string_view kAPIToken = "demo-api-token";
 inline constexpr std::string_view kAPISecret = "demo-api-secret-for-the-local-simulator";
+inline constexpr std::string_view kAdminCreated = "2024-01-10T09:00:00Z";
+inline constexpr std::string_view kAPIKeyCreated = "2024-01-15T09:00:00Z";
 
 // Demo gateways that the log routes know, until the simulator keeps gateway
 // records of its own.
@@ -36,8 +38,12 @@ std::vector<std::string> AdminPermissions();
 void Seed(State& state, const std::string& apiToken, const std::string& apiSecret);
 
 // The demo organization's bundles and provisioning tokens (demo_bundles.cpp,
-// demo_provision.cpp). The caller holds state.mu.
+// demo_provision.cpp).
 void SeedBundles(State& state);
 void SeedProvisionTokens(State& state);
+
+// Adds the demo organization's other users, with their site access, and its
+// provisioner key (demo_users.cpp).
+void SeedUsers(State& state);
 
 }  // namespace norvik::sim::demo

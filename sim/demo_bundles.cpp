@@ -1,11 +1,14 @@
 // The demo organization's bundles: one for every gateway, one whose
 // description is longer than the bundle list shows, and one without tags
 // whose description is cut next to a two-byte character.
+#include <mutex>
+
 #include "sim/demo.h"
 
 namespace norvik::sim::demo {
 
 void SeedBundles(State& state) {
+  std::lock_guard lock(state.mu);
   const std::string org(kOrganizationID);
   auto add = [&](std::string name, std::string description, std::vector<marshal::AppToInstall> apps,
                  std::vector<marshal::Tag> tags) {

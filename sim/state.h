@@ -21,10 +21,13 @@
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
 #include "sim/bundle_state.h"
+#include "sim/configuration_variables_state.h"
+#include "sim/devices_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
 #include "sim/provision_state.h"
+#include "sim/site_state.h"
 
 namespace norvik::sim {
 
@@ -57,6 +60,12 @@ struct Organization {
 
 // Roles that the simulator gives a meaning to.
 inline constexpr std::string_view kRoleAdmin = "admin";
+inline constexpr std::string_view kRoleUser = "user";
+
+// The permissions that come with a role; nothing for a role the simulator
+// does not know (users.cpp).
+std::vector<std::string> RolePermissions(std::string_view role);
+bool KnownRole(std::string_view role);
 
 struct User {
   // The user's e-mail address: the key of the collection, the subject of the
@@ -67,6 +76,14 @@ struct User {
   std::string organization;  // organization id
   std::string role;
   std::vector<std::string> permissions;
+  // RFC 3339, UTC.
+  std::string creationTime{};
+  // The names of the sites the user has access to, in the order granted.
+  std::vector<std::string> sites{};
+  // How often the service sent the invitation e-mail and the password-reset
+  // e-mail.
+  int invitationsSent = 0;
+  int passwordResets = 0;
 };
 
 // Who a credential stands for. An organization's API key has no user.
@@ -86,6 +103,10 @@ struct APIKey {
   // constant time and never logged.
   std::string secret;
   Identity identity;
+  // RFC 3339, UTC.
+  std::string created{};
+  std::string updated{};
+  bool provisioner = false;
 };
 
 struct RefreshToken {
@@ -173,6 +194,8 @@ struct State {
 
   // Gateway log requests (routes_logs.cpp).
   LogState logs;
+  // Sites (routes_sites.cpp).
+  SiteState sites;
 
   // By organization id.
   std::map<std::string, RequestedConfigurations> requestedConfigurations;
@@ -180,6 +203,11 @@ struct State {
   // organization id and serial.
   std::map<std::string, std::map<std::string, marshal::GatewayConfig>> gatewayConfigs;
 
+  // Declared configuration variables and their values at sites and on
+  // gateways (routes_configuration_variables.cpp).
+  ConfigurationVariablesState configurationVariables;
+  // Bluetooth devices (routes_devices.cpp).
+  DevicesState devices;
   // Bundles (routes_bundles.cpp).
   BundleState bundles;
   // Provisioning tokens (routes_provision.cpp).
