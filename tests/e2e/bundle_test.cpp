@@ -114,7 +114,7 @@ TEST_F(BundleTest, CreateLeavesTheNameRuleToTheService) {
   EXPECT_EQ(OnlyRequest().body, R"({"description":"","name":"no#hash"})");
   EXPECT_THAT(r.err, HasSubstr("Error: API Error - {\"error\":\"bad_request\",\"message\":"
                                "\"'no#hash' is not a valid name - names must not contain any "
-                               "special characters other than ,./-\\u0026_\"}"));
+                               "special characters other than ,./-&_\"}"));
   EXPECT_EQ(r.out, "");
 
   auto again = RunAPI({"bundle", "create", "default"});

@@ -167,9 +167,9 @@ TEST_F(ProvisionTest, CreateForTheOrganizationSendsBothQueryKeysAndShowsTheToken
   options.audience = sim_->Endpoint() + "/provision";
   auto claims = platform::jwt::Verify(token.JWT, keys, options);
   ASSERT_TRUE(claims) << claims.error().Message();
-  EXPECT_EQ((*claims)["sub"], kOrg);
-  EXPECT_EQ((*claims)["jti"], token.ID);
-  EXPECT_EQ((*claims)["scope"], "organization");
+  EXPECT_EQ(claims->at("sub").get<std::string>(), kOrg);
+  EXPECT_EQ(claims->at("jti").get<std::string>(), token.ID);
+  EXPECT_EQ(claims->at("scope").get<std::string>(), "organization");
 }
 
 TEST_F(ProvisionTest, CreateForAGatewayShowsTheSerialAndWritesJSONInRecordOrder) {
@@ -199,8 +199,10 @@ TEST_F(ProvisionTest, CreateSendsScopeAndSerialUncheckedAndWrapsFailures) {
   sim_->ClearRequests();
   auto odd = RunAPI({"pt", "create", "--scope", "a b&c=d", "--serial", "x/y"});
   EXPECT_EQ(odd.exitCode, 1);
-  EXPECT_EQ(OnlyRequest().target, "/v1/provision?scope=a%252Bb%2526c%253Dd&serial=x%252Fy");
-  EXPECT_THAT(odd.err, HasSubstr("invalid scope \\\"a b\\u0026c=d\\\""));
+  // Each value is form-encoded, then escaped once more, as the service
+  // expects: the space travels as "%2B".
+  EXPECT_EQ(OnlyRequest().target, "/v1/provision?scope=a%2Bb%2526c%253Dd&serial=x%252Fy");
+  EXPECT_THAT(odd.err, HasSubstr("invalid scope \\\"a b&c=d\\\""));
 
   sim_->SetFault("POST /v1/provision", sim::Fault::NonJSON());
   auto bad = RunAPI({"pt", "create", "--scope", "organization"});
