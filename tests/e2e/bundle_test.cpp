@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "e2e/harness.h"
 #include "sim/demo.h"
@@ -422,6 +423,40 @@ TEST_F(BundleTest, HelpShowsUsageFlagsAndExamples) {
   auto update = Run({"bundle", "update", "--help"});
   EXPECT_THAT(update.out, HasSubstr("Bundle updated name (default \"{VOID}\")"));
   EXPECT_LT(update.out.find("--description"), update.out.find("--name"));
+}
+
+// The worked examples of add-app and remove-app are what the commands print
+// against the demo organization, line for line.
+TEST_F(BundleTest, HelpExamplesShowWhatTheCommandsPrint) {
+  for (const char* sub : {"add-app", "remove-app"}) {
+    const std::string help = Run({"bundle", sub, "--help"}).out;
+    const std::size_t prompt = help.find("  $ norvik ");
+    ASSERT_NE(prompt, std::string::npos) << sub;
+    const std::size_t first = help.find('\n', prompt) + 1;
+    const std::size_t end = help.find("\n\nUsage:", first);
+    ASSERT_NE(end, std::string::npos) << sub;
+    const std::string command = help.substr(prompt + 4, first - 1 - (prompt + 4));
+    // The example's lines without the help's indentation; its empty line
+    // stays empty.
+    std::string shown;
+    std::istringstream lines(help.substr(first, end - first));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) {
+        EXPECT_TRUE(line.starts_with("  ")) << sub << ": " << line;
+        line.erase(0, 2);
+      }
+      shown += line + "\n";
+    }
+
+    std::vector<std::string> args;
+    std::istringstream words(command);
+    for (std::string word; words >> word;) args.push_back(word);
+    ASSERT_EQ(args.front(), "norvik");
+    args.erase(args.begin());
+    auto r = RunAPI(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err + r.out, shown) << sub;
+  }
 }
 
 }  // namespace

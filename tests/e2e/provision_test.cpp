@@ -370,6 +370,13 @@ TEST_F(ProvisionTest, DeleteTakesOnly204ForDone) {
   EXPECT_THAT(refused.err, StartsWith("Error: error deleting provision token(s): error deleting "
                                       "provisioning tokens: API Error - {\"message\":\"no\"}\n"));
   EXPECT_THAT(refused.out, Not(HasSubstr("successfully")));
+
+  sim_->ClearFaults();
+  auto unknown = RunAPIWithInput({"pt", "delete", "-t", "no-such-token"}, "yes\n");
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_THAT(unknown.err, StartsWith("Error: error deleting provision token(s): error deleting "
+                                      "provisioning token: API Error - {\"error\":\"not_found\""));
+  EXPECT_THAT(unknown.out, Not(HasSubstr("successfully")));
   EXPECT_EQ(Stored().size(), 2u);
 }
 

@@ -30,10 +30,10 @@ Example:
   Description: Apps every gateway of the organization runs
 
   Tags:
-      tier = standard
+  	tier = standard
   Apps:
-      acme-metrics/candidate
-      acme-hello-world/edge)";
+  	acme-hello-world/edge
+  	acme-metrics/candidate)";
 
 constexpr const char* kRemoveAppLong =
     R"(Removes an app from a bundle
@@ -46,9 +46,9 @@ Example:
   Description: Apps every gateway of the organization runs
 
   Tags:
-      tier = standard
+  	tier = standard
   Apps:
-      acme-metrics/candidate)";
+  	acme-metrics/candidate)";
 
 // The channel goes to the service as typed: the service reads it.
 Result<marshal::Bundle> callAddApp(const std::string& bundle, const addAppOptions& options) {
