@@ -23,11 +23,24 @@ inline constexpr std::string_view kAPIKeyCreated = "2024-01-15T09:00:00Z";
 // records of its own.
 inline constexpr std::string_view kLogGatewaySerials[] = {"C1234B2010-00042", "12345678"};
 
+// The bundle that every gateway of the demo organization runs.
+inline constexpr std::string_view kDefaultBundle = "default";
+// The ids of the demo organization's provisioning tokens: one for the whole
+// organization, one for a gateway.
+inline constexpr std::string_view kOrganizationProvisionToken =
+    "7d3e0c2a-1f4b-4c6d-9e8f-0a1b2c3d4e01";
+inline constexpr std::string_view kGatewayProvisionToken = "7d3e0c2a-1f4b-4c6d-9e8f-0a1b2c3d4e02";
+
 // The permissions of the demo administrator and of the demo API key.
 std::vector<std::string> AdminPermissions();
 
 // Adds the demo organization, its administrator and its API key pair.
 void Seed(State& state, const std::string& apiToken, const std::string& apiSecret);
+
+// The demo organization's bundles and provisioning tokens (demo_bundles.cpp,
+// demo_provision.cpp).
+void SeedBundles(State& state);
+void SeedProvisionTokens(State& state);
 
 // Adds the demo organization's other users, with their site access, and its
 // provisioner key (demo_users.cpp).

@@ -62,6 +62,8 @@ Service::Service() {
   AddOrganizationTagRoutes(router_, *this);
   AddFeatureRoutes(router_, *this);
   AddDeviceRoutes(router_, *this);
+  AddBundleRoutes(router_, *this);
+  AddProvisionRoutes(router_, *this);
 }
 
 platform::jwt::KeySet Service::PublishedKeys() const {

@@ -107,5 +107,7 @@ void AddSiteRoutes(Router& router, Service& service);
 void AddOrganizationTagRoutes(Router& router, Service& service);
 void AddFeatureRoutes(Router& router, Service& service);
 void AddDeviceRoutes(Router& router, Service& service);
+void AddBundleRoutes(Router& router, Service& service);
+void AddProvisionRoutes(Router& router, Service& service);
 
 }  // namespace norvik::sim

@@ -265,6 +265,8 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
     }
     demo::SeedConfigurationVariables(s);
     demo::SeedSites(s);
+    demo::SeedBundles(s);
+    demo::SeedProvisionTokens(s);
   }
 }
 

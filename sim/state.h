@@ -20,11 +20,13 @@
 
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
+#include "sim/bundle_state.h"
 #include "sim/configuration_variables_state.h"
 #include "sim/devices_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
+#include "sim/provision_state.h"
 #include "sim/site_state.h"
 
 namespace norvik::sim {
@@ -206,6 +208,10 @@ struct State {
   ConfigurationVariablesState configurationVariables;
   // Bluetooth devices (routes_devices.cpp).
   DevicesState devices;
+  // Bundles (routes_bundles.cpp).
+  BundleState bundles;
+  // Provisioning tokens (routes_provision.cpp).
+  ProvisionState provisioning;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

@@ -32,5 +32,31 @@ TEST(Utf8Test, AppendsEveryLengthAndReplacesWhatIsNoScalarValue) {
   }
 }
 
+// The longest prefix within a limit that ends between characters; bytes that
+// are not well-formed UTF-8 are cut where they fall.
+TEST(Utf8Test, PrefixLengthNeverEndsInsideACharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"shorter than the limit", "abc", 10, 3},
+      {"limit zero", "\xC3\xA9", 0, 0},
+      {"limit between characters", "a\xC3\xA9", 1, 1},
+      {"limit inside the only character", "\xC3\xA9", 1, 0},
+      {"limit inside a four-byte character, three bytes in", "\xF0\x9F\x98\x80", 3, 0},
+      {"limit inside a four-byte character, one byte in", "a\xF0\x9F\x98\x80", 2, 1},
+      {"continuation bytes without a lead", "\x80\x80\x80", 2, 2},
+      {"more continuation bytes than any character has", "a\xF0\x80\x80\x80\x80", 5, 5},
+      {"a lead byte whose character ends before the limit", "\xC3\xA9\x80", 2, 2},
+      {"a byte that starts no character", "\xFF\x80", 1, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8PrefixLength(c.text, c.limit), c.want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace norvik::platform

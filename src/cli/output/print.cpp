@@ -10,6 +10,14 @@ Status PrintAPIKeysList(const marshal::APIKeysList& keys) {
   return WithPrinter([&](printer& p) { return p.printAPIKeysList(keys); });
 }
 
+Status PrintBundle(const marshal::Bundle& bundle) {
+  return WithPrinter([&](printer& p) { return p.printBundle(bundle); });
+}
+
+Status PrintBundlesList(const marshal::BundlesList& bundles) {
+  return WithPrinter([&](printer& p) { return p.printBundlesList(bundles); });
+}
+
 Status PrintDevice(const model::DeviceContext& device) {
   return WithPrinter([&](printer& p) { return p.printDevice(device); });
 }
@@ -74,6 +82,14 @@ Status PrintOrganizationConfigurationvariablesList(
     const marshal::OrganizationConfigurationVariablesList& list) {
   return WithPrinter(
       [&](printer& p) { return p.printOrganizationConfigurationvariablesList(list); });
+}
+
+Status PrintProvisioningToken(const shared::provision::TokenMarshal& token) {
+  return WithPrinter([&](printer& p) { return p.printProvisionToken(token); });
+}
+
+Status PrintProvisioningTokens(const shared::provision::TokenMarshalList& tokens) {
+  return WithPrinter([&](printer& p) { return p.printProvisionTokens(tokens); });
 }
 
 Status PrintSite(const model::SiteMarshal& site) {

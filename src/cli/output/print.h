@@ -23,6 +23,8 @@ Status WithPrinter(Op&& op) {
 
 [[nodiscard]] Status PrintAPIKey(const marshal::APIKey& key);
 [[nodiscard]] Status PrintAPIKeysList(const marshal::APIKeysList& keys);
+[[nodiscard]] Status PrintBundle(const marshal::Bundle& bundle);
+[[nodiscard]] Status PrintBundlesList(const marshal::BundlesList& bundles);
 [[nodiscard]] Status PrintDevice(const model::DeviceContext& device);
 [[nodiscard]] Status PrintDeviceHealth(bool flag, const model::DeviceHealth& health);
 [[nodiscard]] Status PrintDevices(const DevicesList& devices);
@@ -42,6 +44,8 @@ Status WithPrinter(Op&& op) {
     const marshal::OrganizationConfigurationVariable& variable);
 [[nodiscard]] Status PrintOrganizationConfigurationvariablesList(
     const marshal::OrganizationConfigurationVariablesList& list);
+[[nodiscard]] Status PrintProvisioningToken(const shared::provision::TokenMarshal& token);
+[[nodiscard]] Status PrintProvisioningTokens(const shared::provision::TokenMarshalList& tokens);
 [[nodiscard]] Status PrintSiteConfigurationVariable(
     const marshal::SiteConfigurationVariable& variable);
 [[nodiscard]] Status PrintSiteConfigurationVariablesList(

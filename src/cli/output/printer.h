@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "marshal/api_key.h"
+#include "marshal/bundle.h"
 #include "marshal/configuration_state.h"
 #include "marshal/configuration_variables.h"
 #include "marshal/gateway.h"
@@ -36,6 +37,7 @@
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
+#include "shared/provision/token.h"
 
 namespace norvik::cli::output {
 
@@ -66,6 +68,8 @@ class printer {
   virtual ~printer() = default;
   virtual Status printAPIKey(const marshal::APIKey& key) = 0;
   virtual Status printAPIKeysList(const marshal::APIKeysList& keys) = 0;
+  virtual Status printBundle(const marshal::Bundle& bundle) = 0;
+  virtual Status printBundlesList(const marshal::BundlesList& bundles) = 0;
   virtual Status printDevice(const model::DeviceContext& device) = 0;
   virtual Status printDeviceHealth(const model::DeviceHealth& health, bool flag) = 0;
   virtual Status printDevices(const DevicesList& devices) = 0;
@@ -85,6 +89,8 @@ class printer {
       const marshal::OrganizationConfigurationVariable& variable) = 0;
   virtual Status printOrganizationConfigurationvariablesList(
       const marshal::OrganizationConfigurationVariablesList& list) = 0;
+  virtual Status printProvisionToken(const shared::provision::TokenMarshal& token) = 0;
+  virtual Status printProvisionTokens(const shared::provision::TokenMarshalList& tokens) = 0;
   virtual Status printSiteConfigurationVariable(
       const marshal::SiteConfigurationVariable& variable) = 0;
   virtual Status printSiteConfigurationVariablesList(
@@ -111,6 +117,10 @@ class jsonPrinter final : public printer {
 
   Status printAPIKey(const marshal::APIKey& key) override { return printObject(key); }
   Status printAPIKeysList(const marshal::APIKeysList& keys) override { return printObject(keys); }
+  Status printBundle(const marshal::Bundle& bundle) override { return printObject(bundle); }
+  Status printBundlesList(const marshal::BundlesList& bundles) override {
+    return printObject(bundles);
+  }
   Status printDevice(const model::DeviceContext& device) override { return printObject(device); }
   Status printDeviceHealth(const model::DeviceHealth& health, bool) override {
     return printObject(health);
@@ -150,6 +160,12 @@ class jsonPrinter final : public printer {
   Status printOrganizationConfigurationvariablesList(
       const marshal::OrganizationConfigurationVariablesList& list) override {
     return printObject(list);
+  }
+  Status printProvisionToken(const shared::provision::TokenMarshal& token) override {
+    return printObject(token);
+  }
+  Status printProvisionTokens(const shared::provision::TokenMarshalList& tokens) override {
+    return printObject(tokens);
   }
   Status printSiteConfigurationVariable(
       const marshal::SiteConfigurationVariable& variable) override {
@@ -215,6 +231,8 @@ class tablePrinter final : public printer {
 
   Status printAPIKey(const marshal::APIKey& key) override;
   Status printAPIKeysList(const marshal::APIKeysList& keys) override;
+  Status printBundle(const marshal::Bundle& bundle) override;
+  Status printBundlesList(const marshal::BundlesList& bundles) override;
   Status printDevice(const model::DeviceContext& device) override;
   Status printDeviceHealth(const model::DeviceHealth& health, bool flag) override;
   Status printDevices(const DevicesList& devices) override;
@@ -234,6 +252,8 @@ class tablePrinter final : public printer {
       const marshal::OrganizationConfigurationVariable& variable) override;
   Status printOrganizationConfigurationvariablesList(
       const marshal::OrganizationConfigurationVariablesList& list) override;
+  Status printProvisionToken(const shared::provision::TokenMarshal& token) override;
+  Status printProvisionTokens(const shared::provision::TokenMarshalList& tokens) override;
   Status printSiteConfigurationVariable(
       const marshal::SiteConfigurationVariable& variable) override;
   Status printSiteConfigurationVariablesList(

@@ -1,4 +1,5 @@
 #include "cmd/groups.h"
+#include "cmd/provision/commands.h"
 
 namespace norvik::cmd::provision {
 
@@ -7,6 +8,10 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->use = "provision-token";
   cmd->aliases = {"pt"};
   cmd->shortDesc = "Interact with Docker Gateway Provisioning Tokens";
+  cmd->AddCommand(newCreateCmd());
+  cmd->AddCommand(newDeleteCmd());
+  cmd->AddCommand(newGetCmd());
+  cmd->AddCommand(newListCmd());
   return cmd;
 }
 
