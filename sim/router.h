@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/record.h"
+#include "platform/url.h"
 #include "sim/state.h"
 
 namespace norvik::sim {
@@ -80,11 +81,8 @@ Answer Answer::Record(int status, const T& value) {
   return a;
 }
 
-// Percent-decoding; a "+" becomes a space only in form and query texts.
-// Nothing for a malformed escape.
-std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
-// "a=1&b=x+y" into its decoded pairs, in order; malformed pairs are skipped.
-std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view text);
+using platform::ParseForm;
+using platform::PercentDecode;
 
 struct Caller;
 

@@ -2,8 +2,11 @@
 // path travels exactly as it was built.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -35,5 +38,11 @@ bool IsLoopbackHost(std::string_view host);
 // application/x-www-form-urlencoded escaping: letters, digits, "-", "_", "."
 // and "~" stay, a space becomes "+", every other byte %XX.
 std::string QueryEscape(std::string_view s);
+
+// Percent-decoding; a "+" becomes a space only in form and query texts.
+// Nothing for a malformed escape.
+std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
+// "a=1&b=x+y" into its decoded pairs, in order; malformed pairs are skipped.
+std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view text);
 
 }  // namespace norvik::platform

@@ -23,18 +23,8 @@ const std::string kDemoSecret(sim::demo::kAPISecret);
 
 class APIKeyTest : public E2E {
  protected:
-  std::vector<sim::RecordedRequest> KeyRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/apikeys")) out.push_back(std::move(r));
-    }
-    return out;
-  }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = KeyRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  std::vector<sim::RecordedRequest> KeyRequests() const { return RequestsTo("/v1/apikeys"); }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/apikeys"); }
   std::optional<sim::APIKey> Stored(const std::string& token) {
     std::optional<sim::APIKey> key;
     sim_->WithState([&](sim::State& s) {

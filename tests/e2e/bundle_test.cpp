@@ -28,18 +28,8 @@ constexpr const char* kDefaultText =
 
 class BundleTest : public E2E {
  protected:
-  std::vector<sim::RecordedRequest> BundleRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/bundles")) out.push_back(std::move(r));
-    }
-    return out;
-  }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = BundleRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  std::vector<sim::RecordedRequest> BundleRequests() const { return RequestsTo("/v1/bundles"); }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/bundles"); }
   std::vector<marshal::Bundle> Stored() {
     std::vector<marshal::Bundle> out;
     sim_->WithState([&](sim::State& s) { out = s.bundles.byOrganization[kOrg]; });

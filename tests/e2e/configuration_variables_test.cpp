@@ -34,18 +34,10 @@ std::string PasswordMarker() {
 
 class ConfigurationVariablesTest : public E2E {
  protected:
-  std::vector<sim::RecordedRequest> VariableRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/configuration-variables")) out.push_back(std::move(r));
-    }
-    return out;
+  std::vector<sim::RecordedRequest> VariableRequests() const {
+    return RequestsTo("/v1/configuration-variables");
   }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = VariableRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/configuration-variables"); }
   sim::OrganizationVariables Stored() {
     sim::OrganizationVariables org;
     sim_->WithState([&](sim::State& s) {

@@ -3,13 +3,9 @@
 // (review the difference before committing it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "e2e/harness.h"
 #include "sim/demo_devices.h"
 #include "sim/demo_fleet.h"
-#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -46,15 +42,7 @@ TEST_P(DeviceGoldenTest, MatchesTheReviewedText) {
   const Golden& g = GetParam();
   auto r = RunAPI(g.args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::filesystem::path path = SourceDir() / "tests" / "e2e" /
-                               "golden" / ("device_" + g.name + ".txt");
-  const char* update = std::getenv("UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    WriteFile(path, r.out);
-    GTEST_SKIP() << "wrote " << path;
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; run with UPDATE_GOLDEN=1";
-  EXPECT_EQ(r.out, ReadFile(path)) << "differs from " << path;
+  ExpectGolden("device_" + g.name + ".txt", r.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoDevices, DeviceGoldenTest, ::testing::ValuesIn(Goldens()),

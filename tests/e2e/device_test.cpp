@@ -27,18 +27,8 @@ const std::string kAsset(sim::demo::kAssetTag);
 
 class DeviceTest : public E2E {
  protected:
-  std::vector<sim::RecordedRequest> ServiceRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/")) out.push_back(std::move(r));
-    }
-    return out;
-  }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = ServiceRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  std::vector<sim::RecordedRequest> ServiceRequests() const { return RequestsTo("/v1/"); }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/"); }
   static std::vector<std::string> Keys(const std::string& json) {
     auto parsed = nlohmann::ordered_json::parse(json);
     std::vector<std::string> keys;

@@ -25,18 +25,8 @@ const std::string kNew(sim::demo::kNewGateway);
 class GatewayTest : public E2E {
  protected:
   // The requests that reached the gateway routes.
-  std::vector<sim::RecordedRequest> GatewayRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/gateways")) out.push_back(std::move(r));
-    }
-    return out;
-  }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = GatewayRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  std::vector<sim::RecordedRequest> GatewayRequests() const { return RequestsTo("/v1/gateways"); }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/gateways"); }
   std::vector<sim::GatewayCommand> Commands() {
     std::vector<sim::GatewayCommand> out;
     sim_->WithState([&](sim::State& s) { out = s.fleet.commands; });

@@ -1,6 +1,7 @@
 #include "e2e/harness.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/url.h"
@@ -106,6 +107,31 @@ LoginPortRelay::~LoginPortRelay() {
 std::string LoginPortRelay::Wrap(const std::string& browser) const {
   std::string script = SourceDir().string() + "/tests/e2e/login_port_relay.sh";
   return "sh " + Quoted(script) + " " + Quoted(prefix_.string()) + " " + browser;
+}
+
+std::vector<sim::RecordedRequest> E2E::RequestsTo(std::string_view prefix) const {
+  std::vector<sim::RecordedRequest> out;
+  for (auto& r : sim_->Requests()) {
+    if (r.path.starts_with(prefix)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+sim::RecordedRequest E2E::OnlyRequestTo(std::string_view prefix) const {
+  auto requests = RequestsTo(prefix);
+  EXPECT_EQ(requests.size(), 1u);
+  return requests.empty() ? sim::RecordedRequest{} : requests.back();
+}
+
+void ExpectGolden(const std::string& file, const std::string& actual) {
+  const std::filesystem::path path = SourceDir() / "tests" / "e2e" / "golden" / file;
+  const char* update = std::getenv("UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    WriteFile(path, actual);
+    GTEST_SKIP() << "wrote " << path;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; run with UPDATE_GOLDEN=1";
+  EXPECT_EQ(actual, ReadFile(path)) << "differs from " << path;
 }
 
 }  // namespace norvik::testing

@@ -39,12 +39,25 @@ class E2E : public SimFixture {
   std::string ReadTokenFile() const;
   std::filesystem::path TokenFilePath() const;
 
+  // The requests the simulator received on paths starting with `prefix`, in
+  // the order they came.
+  std::vector<sim::RecordedRequest> RequestsTo(std::string_view prefix = "/v1/") const;
+  // The one request under `prefix`; a failure of the test when there is not
+  // exactly one.
+  sim::RecordedRequest OnlyRequestTo(std::string_view prefix = "/v1/") const;
+
   // A token file for the demo administrator with a fresh access token.
   void SignIn(std::chrono::seconds ttl = std::chrono::seconds(3600));
 
   TempDir homeDir_{"norvik-e2e"};
   const std::filesystem::path home_ = homeDir_.path();
 };
+
+// Compares `actual`, a view of the demo organization, with its reviewed text
+// in tests/e2e/golden/`file`, character for character. UPDATE_GOLDEN=1 writes
+// the text afresh instead and skips the test (review the difference before
+// committing it). Call it last in a test.
+void ExpectGolden(const std::string& file, const std::string& actual);
 
 // Tells the test which port norvik's login server took when it was asked for
 // any free one (NORVIK_LOGIN_PORT=0): the browser command is wrapped so that

@@ -14,8 +14,8 @@
 
 #include "e2e/harness.h"
 #include "sim/demo.h"
-#include "support/sockets.h"
 #include "support/paths.h"
+#include "support/sockets.h"
 
 namespace norvik::testing {
 namespace {

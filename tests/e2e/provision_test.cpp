@@ -33,18 +33,10 @@ class ProvisionTest : public E2E {
                 {"NORVIK_API_SECRET", std::string(sim::demo::kAPISecret)}},
                input);
   }
-  std::vector<sim::RecordedRequest> ProvisionRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/provision")) out.push_back(std::move(r));
-    }
-    return out;
+  std::vector<sim::RecordedRequest> ProvisionRequests() const {
+    return RequestsTo("/v1/provision");
   }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = ProvisionRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/provision"); }
   std::vector<shared::provision::TokenMarshal> Stored() {
     std::vector<shared::provision::TokenMarshal> out;
     sim_->WithState([&](sim::State& s) { out = s.provisioning.byOrganization[kOrg]; });

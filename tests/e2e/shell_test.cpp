@@ -22,13 +22,7 @@ const std::string kSerial(sim::demo::kBareGateway);
 class ShellTest : public E2E {
  protected:
   // The requests that reached the service (the identity provider's aside).
-  std::vector<sim::RecordedRequest> ServiceRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/")) out.push_back(std::move(r));
-    }
-    return out;
-  }
+  std::vector<sim::RecordedRequest> ServiceRequests() const { return RequestsTo("/v1/"); }
 
   // Runs norvik in API mode with its standard output redirected by the shell
   // (">/dev/full", ">&-"); what it writes on standard error is captured.

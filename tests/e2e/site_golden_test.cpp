@@ -4,11 +4,7 @@
 // (review the difference before committing it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "e2e/site_harness.h"
-#include "support/paths.h"
 
 namespace norvik::testing {
 namespace {
@@ -43,15 +39,7 @@ TEST_P(SiteGoldenTest, MatchesTheReviewedText) {
   const Golden& g = GetParam();
   auto r = RunAPI(g.args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::filesystem::path path =
-      SourceDir() / "tests" / "e2e" / "golden" / g.file;
-  const char* update = std::getenv("UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    WriteFile(path, r.out);
-    GTEST_SKIP() << "wrote " << path;
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; run with UPDATE_GOLDEN=1";
-  EXPECT_EQ(r.out, ReadFile(path)) << "differs from " << path;
+  ExpectGolden(g.file, r.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoSites, SiteGoldenTest, ::testing::ValuesIn(Goldens()),

@@ -36,19 +36,8 @@ class SiteE2E : public E2E {
   }
 
   // The requests that reached the site routes, in order.
-  std::vector<sim::RecordedRequest> SiteRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/sites")) out.push_back(std::move(r));
-    }
-    return out;
-  }
-
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = SiteRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  std::vector<sim::RecordedRequest> SiteRequests() const { return RequestsTo("/v1/sites"); }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/sites"); }
 
   // The site as the simulator keeps it.
   std::optional<sim::StoredSite> Stored(std::string_view name) {

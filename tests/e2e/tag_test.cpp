@@ -29,19 +29,7 @@ constexpr const char* kDemoTagsJSON =
 
 class TagFeatureTest : public E2E {
  protected:
-  // The requests that reached the service under `prefix`.
-  std::vector<sim::RecordedRequest> RequestsTo(std::string_view prefix) {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with(prefix)) out.push_back(std::move(r));
-    }
-    return out;
-  }
-  sim::RecordedRequest OnlyRequest(std::string_view prefix) {
-    auto requests = RequestsTo(prefix);
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  sim::RecordedRequest OnlyRequest(std::string_view prefix) const { return OnlyRequestTo(prefix); }
   std::vector<std::string> StoredTagKeys() {
     std::vector<std::string> keys;
     sim_->WithState([&](sim::State& s) {

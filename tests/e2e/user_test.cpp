@@ -25,18 +25,8 @@ const std::string kLab = "lab@demo-org.example";
 class UserTest : public E2E {
  protected:
   // The requests that reached the user and user-site routes.
-  std::vector<sim::RecordedRequest> UserRequests() {
-    std::vector<sim::RecordedRequest> out;
-    for (auto& r : sim_->Requests()) {
-      if (r.path.starts_with("/v1/users")) out.push_back(std::move(r));
-    }
-    return out;
-  }
-  sim::RecordedRequest OnlyRequest() {
-    auto requests = UserRequests();
-    EXPECT_EQ(requests.size(), 1u);
-    return requests.empty() ? sim::RecordedRequest{} : requests.back();
-  }
+  std::vector<sim::RecordedRequest> UserRequests() const { return RequestsTo("/v1/users"); }
+  sim::RecordedRequest OnlyRequest() const { return OnlyRequestTo("/v1/users"); }
   std::optional<sim::User> Stored(const std::string& email) {
     std::optional<sim::User> user;
     sim_->WithState([&](sim::State& s) {

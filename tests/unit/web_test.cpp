@@ -17,6 +17,7 @@
 #include "cli/auth/token_store.h"
 #include "cli/config/endpoint.h"
 #include "platform/config_store.h"
+#include "platform/file.h"
 #include "platform/jwt.h"
 #include "platform/pkce.h"
 #include "platform/url.h"
@@ -471,6 +472,51 @@ TEST_F(WebServerTest, RequestWhoseHeadersNeverEndIsRefused) {
   ASSERT_TRUE(reply.ended);
   EXPECT_THAT(reply.bytes, StartsWith("HTTP/1.1 400"));
   EXPECT_FALSE(QuitRaised());
+}
+
+TEST_F(WebServerTest, RequestsThatAreNotHTTPOrTooLargeAreRefused) {
+  Serve();
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no version", "GET /login\r\n\r\n", "HTTP/1.1 400 "},
+      {"not a path", "GET login HTTP/1.1\r\n\r\n", "HTTP/1.1 400 "},
+      {"a broken escape", "GET /lo%zzgin HTTP/1.1\r\n\r\n", "HTTP/1.1 400 "},
+      {"a head too large",
+       "GET /login HTTP/1.1\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n", "HTTP/1.1 431 "},
+      {"an escaped path", "GET /%6Cogin?unused=a+b%26 HTTP/1.1\r\n\r\n", "HTTP/1.1 307 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = testing::SendAndWaitForTheServer(port_, c.request, 10);
+    ASSERT_TRUE(reply.ended);
+    EXPECT_THAT(reply.bytes, StartsWith(c.status));
+  }
+  EXPECT_FALSE(QuitRaised());
+}
+
+// A browser opens connections ahead of time and may leave them idle; each is
+// served on its own, so they never hold up the request that matters.
+TEST_F(WebServerTest, IdleConnectionsHoldNothingUp) {
+  Serve();
+  std::vector<platform::FileDescriptor> idle;
+  for (int i = 0; i < 3; ++i) {
+    platform::FileDescriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    idle.push_back(std::move(fd));
+  }
+  // Served one after another, the idle ones would take their full three
+  // seconds each first.
+  auto login = testing::SendAndWaitForTheServer(port_, "GET /login HTTP/1.1\r\n\r\n", 2);
+  ASSERT_TRUE(login.ended);
+  EXPECT_THAT(login.bytes, StartsWith("HTTP/1.1 307 "));
 }
 
 }  // namespace

@@ -2,18 +2,20 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "cli/auth/auth.h"
 #include "cli/auth/authenticator.h"
@@ -64,8 +66,15 @@ namespace {
 // The server's one limit of its own: a request's headers must come in within
 // this many seconds of each read. Idle connections are closed as soon.
 constexpr time_t kHeaderReadSeconds = 3;
-// GET requests carry no body; anything longer is refused unread.
+// The most a request's head may take; a longer one is refused.
+constexpr std::size_t kMaxRequestHead = 16 * 1024;
+// GET requests carry no body; what a refused request sends after its head
+// is read and dropped up to this much, so that closing the connection does
+// not reset it before the client has read the answer.
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
+// Connections served at once; a browser opens a few, anything beyond is
+// closed unanswered.
+constexpr std::size_t kMaxConnections = 16;
 // Bytes of the state value: 32 random bytes, 44 characters in Base64.
 constexpr std::size_t kStateBytes = 32;
 // Ports a server asked for any free port tries before it gives up.
@@ -175,10 +184,10 @@ std::string HostPort(const std::string& host, int port) {
   return Sprintf("%s:%d", host, port);
 }
 
-// Binds a socket to host:port as the server will (SO_REUSEADDR, no
-// SO_REUSEPORT) and lets it go again: the HTTP library only says whether its
-// own bind worked, and the user should learn why one did not.
-Status ProbeBind(const std::string& host, int port) {
+// A listening socket on host:port (SO_REUSEADDR, never SO_REUSEPORT, which
+// would let another program bind the same port and take a share of the
+// connections); port 0 is replaced by the port the system chose.
+Result<platform::FileDescriptor> ListenOn(const std::string& host, int& port) {
   sockaddr_storage addr{};
   socklen_t len = 0;
   int family = AF_INET;
@@ -202,10 +211,23 @@ Status ProbeBind(const std::string& host, int port) {
   }
   int yes = 1;
   ::setsockopt(sock.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (family == AF_INET6) ::setsockopt(sock.get(), IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
   if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     return Failf("listen tcp %s: bind: %s", HostPort(host, port), platform::ErrnoText(errno));
   }
-  return {};
+  if (::listen(sock.get(), static_cast<int>(kMaxConnections)) != 0) {
+    return Failf("listen tcp %s: listen: %s", HostPort(host, port), platform::ErrnoText(errno));
+  }
+  if (port == 0) {
+    sockaddr_storage bound{};
+    socklen_t boundLen = sizeof bound;
+    if (::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&bound), &boundLen) != 0) {
+      return Failf("listen tcp %s: %s", HostPort(host, 0), platform::ErrnoText(errno));
+    }
+    port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                    : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  }
+  return sock;
 }
 
 // True when this machine has an IPv6 loopback interface: then "localhost"
@@ -221,25 +243,92 @@ bool HasIPv6Loopback() {
   return ::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
 }
 
-WebRequest FromLibrary(const httplib::Request& req) {
-  WebRequest r;
-  r.method = req.method;
-  r.path = req.path;
-  // A multimap keeps the values of one name in the order they came.
-  for (const auto& [name, value] : req.params) r.query.emplace_back(name, value);
-  return r;
+std::string_view ReasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "";
+  }
 }
 
-void Deliver(const WebAnswer& answer, httplib::Response& res) {
-  res.status = answer.status;
-  for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+// The answer as it goes out: one answer per connection, closed after it.
+std::string Serialize(const WebAnswer& answer) {
+  std::string out = Sprintf("HTTP/1.1 %d %s\r\n", answer.status, ReasonPhrase(answer.status));
+  for (const auto& [name, value] : answer.headers) out += name + ": " + value + "\r\n";
   // Answers of this server carry codes, states and login results: never kept
   // in a cache, never sent on as a referrer.
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("Referrer-Policy", "no-referrer");
-  res.set_header("X-Content-Type-Options", "nosniff");
-  if (!answer.body.empty() || !answer.contentType.empty()) {
-    res.set_content(answer.body, answer.contentType);
+  out +=
+      "Cache-Control: no-store\r\nReferrer-Policy: no-referrer\r\n"
+      "X-Content-Type-Options: nosniff\r\n";
+  if (!answer.contentType.empty()) out += "Content-Type: " + answer.contentType + "\r\n";
+  out += Sprintf("Content-Length: %d\r\nConnection: close\r\n\r\n", answer.body.size());
+  out += answer.body;
+  return out;
+}
+
+// The request line and query of a request's head ("GET /callback?code=…
+// HTTP/1.1"); nothing when it is not an HTTP/1 request line with an absolute
+// path.
+std::optional<WebRequest> ParseHead(std::string_view head) {
+  std::string_view line = head.substr(0, head.find("\r\n"));
+  auto first = line.find(' ');
+  auto last = line.rfind(' ');
+  if (first == std::string_view::npos || first == last) return std::nullopt;
+  std::string_view target = line.substr(first + 1, last - first - 1);
+  if (!line.substr(last + 1).starts_with("HTTP/1.") || !target.starts_with('/')) {
+    return std::nullopt;
+  }
+  WebRequest request;
+  request.method = std::string(line.substr(0, first));
+  auto question = target.find('?');
+  auto path = platform::PercentDecode(target.substr(0, question), false);
+  if (!path) return std::nullopt;
+  request.path = std::move(*path);
+  if (question != std::string_view::npos) {
+    request.query = platform::ParseForm(target.substr(question + 1));
+  }
+  return request;
+}
+
+// Sends the answer and ends the connection. What else the client sent (a
+// refused request's body, the rest of an oversized head) is read and dropped
+// first, up to a limit: closing with it unread would reset the connection
+// under the answer. A peer that went away ends it quietly.
+void Finish(int fd, const WebAnswer& answer) {
+  const std::string text = Serialize(answer);
+  std::string_view bytes(text);
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::shutdown(fd, SHUT_WR);
+  char buffer[4096];
+  for (std::size_t drained = 0; drained < kMaxRequestBody;) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    drained += static_cast<std::size_t>(n);
   }
 }
 
@@ -287,18 +376,39 @@ std::string WebAnswer::Header(std::string_view name) const {
   return {};
 }
 
+// The listening sockets, each with the thread that accepts on it, and the
+// connections in progress, each on a thread of its own, so that an idle
+// connection a browser opens ahead of time never holds up the real request.
 struct Web::Listeners {
   struct Listener {
-    std::unique_ptr<httplib::Server> server;
+    platform::FileDescriptor socket;
     std::thread thread;
   };
   std::vector<Listener> all;
+  // Closing the write end wakes every accept loop: the server stops.
+  platform::FileDescriptor wakeRead;
+  platform::FileDescriptor wakeWrite;
+
+  // The connections' threads; one that has finished is joined when the next
+  // connection comes, so that threads never pile up.
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex mu;
+  std::vector<Connection> connections;
 
   ~Listeners() {
-    for (auto& l : all) l.server->stop();
+    wakeWrite.Reset();
     for (auto& l : all) {
       if (l.thread.joinable()) l.thread.join();
     }
+    std::vector<Connection> serving;
+    {
+      std::lock_guard lock(mu);
+      serving.swap(connections);
+    }
+    for (auto& c : serving) c.thread.join();
   }
 };
 
@@ -336,58 +446,104 @@ Status Web::Run() {
 }
 
 Status Web::Listen(const std::string& host, int& port, Listeners& listeners) {
-  // The library only says whether its bind worked; the probe says why not.
-  if (port != 0) {
-    if (Status s = ProbeBind(host, port); !s) return s;
+  if (!listeners.wakeRead.valid()) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+      return Failf("listen tcp %s: %s", HostPort(host, port), platform::ErrnoText(errno));
+    }
+    listeners.wakeRead.Reset(pipeEnds[0]);
+    listeners.wakeWrite.Reset(pipeEnds[1]);
   }
-  auto server = std::make_unique<httplib::Server>();
-  // The library's default would also set SO_REUSEPORT, which lets another
-  // program bind the same port and take a share of the connections.
-  server->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+  auto socket = ListenOn(host, port);
+  if (!socket) return Fail(socket.error());
+  Listeners::Listener l;
+  l.socket = std::move(*socket);
+  const int fd = l.socket.get();
+  l.thread = std::thread([this, fd, &listeners, where = HostPort(host, port)] {
+    Status ended = AcceptLoop(fd, listeners);
+    // A server that stops by itself ends the wait for the browser.
+    if (!ended && quitChan_) {
+      quitChan_->Raise(Failf("the login server on %s stopped: %s", where, ended.error().Message()));
+    }
   });
-  server->set_read_timeout(kHeaderReadSeconds, 0);
-  server->set_keep_alive_timeout(kHeaderReadSeconds);
-  server->set_payload_max_length(kMaxRequestBody);
-  // Every request is routed here, before the library reads any body, so
-  // that a refused method never gets its body read.
-  server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    WebAnswer answer;
+  listeners.all.push_back(std::move(l));
+  return {};
+}
+
+Status Web::AcceptLoop(int fd, Listeners& listeners) {
+  for (;;) {
+    pollfd watched[2] = {{fd, POLLIN, 0}, {listeners.wakeRead.get(), POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return Fail(platform::ErrnoText(errno));
+    }
+    if (watched[1].revents != 0) return {};
+    if ((watched[0].revents & POLLIN) == 0) continue;
+    platform::FileDescriptor connection(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection.valid()) {
+      // Out of descriptors, or a connection reset before it was taken: wait
+      // a moment instead of spinning on the same readiness.
+      if (errno != EINTR && errno != ECONNABORTED) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      continue;
+    }
+    std::lock_guard lock(listeners.mu);
+    std::erase_if(listeners.connections, [](Listeners::Connection& c) {
+      if (!c.done->load()) return false;
+      c.thread.join();
+      return true;
+    });
+    if (listeners.connections.size() >= kMaxConnections) continue;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    listeners.connections.push_back(
+        {std::thread(
+             [this, done, c = std::make_shared<platform::FileDescriptor>(std::move(connection))] {
+               Serve(c->get());
+               c->Reset();
+               done->store(true);
+             }),
+         done});
+  }
+}
+
+void Web::Serve(int fd) {
+  timeval limit{kHeaderReadSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  std::string head;
+  char buffer[4096];
+  std::size_t end = std::string::npos;
+  while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+    if (head.size() > kMaxRequestHead) {
+      Finish(fd, TextAnswer(431, "Request Header Fields Too Large"));
+      return;
+    }
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return;
+    if (n < 0) {
+      // Headers that never end within the limit.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) Finish(fd, TextAnswer(400, "Bad Request"));
+      return;
+    }
+    head.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (end > kMaxRequestHead) {
+    Finish(fd, TextAnswer(431, "Request Header Fields Too Large"));
+    return;
+  }
+  WebAnswer answer;
+  if (auto request = ParseHead(std::string_view(head).substr(0, end))) {
     try {
-      answer = Router(FromLibrary(req));
+      answer = Router(*request);
     } catch (const std::exception& e) {
       answer = TextAnswer(500, e.what());
     }
-    Deliver(answer, res);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  if (port == 0) {
-    int chosen = server->bind_to_any_port(host);
-    if (chosen <= 0) return Failf("listen tcp %s: bind failed", HostPort(host, 0));
-    port = chosen;
-  } else if (!server->bind_to_port(host, port)) {
-    return Failf("listen tcp %s: bind failed", HostPort(host, port));
+  } else {
+    answer = TextAnswer(400, "Bad Request");
   }
-  Listeners::Listener l;
-  l.server = std::move(server);
-  httplib::Server* raw = l.server.get();
-  auto ended = std::make_shared<std::atomic<bool>>(false);
-  std::string where = HostPort(host, port);
-  l.thread = std::thread([raw, ended, where, quit = quitChan_] {
-    bool ok = raw->listen_after_bind();
-    ended->store(true);
-    // A server that stops by itself ends the wait for the browser.
-    if (!ok && quit) quit->Raise(Failf("the login server on %s stopped", where));
-  });
-  // Stop must not come before the server loop has started, or it is missed.
-  while (!raw->is_running() && !ended->load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  listeners.all.push_back(std::move(l));
-  if (ended->load()) return Failf("listen tcp %s: the server stopped at once", where);
-  return {};
+  Finish(fd, answer);
 }
 
 WebAnswer Web::Router(const WebRequest& request) {

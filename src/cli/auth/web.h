@@ -15,8 +15,9 @@
 // request's headers must arrive within 3 seconds of each read.
 //
 // The handlers work on plain request and answer values, so that tests can
-// call them without a socket; Run puts them behind the HTTP library, whose
-// header stays in web.cpp.
+// call them without a socket; Run serves them over loopback sockets with a
+// small HTTP/1.1 server of its own (one answer per connection): the client
+// needs no HTTP server library, nor the TLS set-up one brings to every start.
 #pragma once
 
 #include <chrono>
@@ -133,6 +134,11 @@ class Web {
   // Binds one listener on host:port and starts serving it; port 0 is
   // replaced by the port the system chose.
   Status Listen(const std::string& host, int& port, Listeners& listeners);
+  // Takes the listener's connections until the server stops (nothing) or
+  // accepting fails (the error).
+  Status AcceptLoop(int fd, Listeners& listeners);
+  // Reads one request from the connection, answers it, and lets it go.
+  void Serve(int fd);
 
   int port_;
   std::string address_;
