@@ -20,6 +20,7 @@
 
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
+#include "sim/apps_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
@@ -171,6 +172,9 @@ struct State {
 
   // Gateway log requests (routes_logs.cpp).
   LogState logs;
+
+  // Apps, revisions and the store's uploads (routes_apps.cpp, routes_store.cpp).
+  AppsState apps;
 
   // By organization id.
   std::map<std::string, RequestedConfigurations> requestedConfigurations;

@@ -2,6 +2,22 @@
 
 namespace norvik::cli::output {
 
+Status PrintApp(const marshal::App& app) {
+  return WithPrinter([&](printer& p) { return p.printApp(app); });
+}
+
+Status PrintAppRevision(const marshal::AppRevision& revision) {
+  return WithPrinter([&](printer& p) { return p.printAppRevision(revision); });
+}
+
+Status PrintAppRevisionsList(const marshal::AppRevisionsList& revisions) {
+  return WithPrinter([&](printer& p) { return p.printAppRevisionsList(revisions); });
+}
+
+Status PrintAppsList(const marshal::AppsList& apps) {
+  return WithPrinter([&](printer& p) { return p.printAppsList(apps); });
+}
+
 Status PrintFeature(const Feature& feature) {
   return WithPrinter([&](printer& p) { return p.printFeature(feature); });
 }
@@ -25,6 +41,10 @@ Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
 Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
   return WithPrinter(
       [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
+}
+
+Status PrintSnapRevisionsList(const model::SnapRevisionList& revisions) {
+  return WithPrinter([&](printer& p) { return p.printSnapRevisionsList(revisions); });
 }
 
 Status PrintTag(const marshal::Tag& tag) {

@@ -21,6 +21,10 @@ Status WithPrinter(Op&& op) {
   return op(static_cast<printer&>(p));
 }
 
+[[nodiscard]] Status PrintApp(const marshal::App& app);
+[[nodiscard]] Status PrintAppRevision(const marshal::AppRevision& revision);
+[[nodiscard]] Status PrintAppRevisionsList(const marshal::AppRevisionsList& revisions);
+[[nodiscard]] Status PrintAppsList(const marshal::AppsList& apps);
 [[nodiscard]] Status PrintFeature(const Feature& feature);
 [[nodiscard]] Status PrintGateway(const marshal::Gateway& gateway);
 [[nodiscard]] Status PrintGatewayConfigurationsList(
@@ -29,6 +33,7 @@ Status WithPrinter(Op&& op) {
 [[nodiscard]] Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
 // With includeMetrics the text view adds a metrics column.
 [[nodiscard]] Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
+[[nodiscard]] Status PrintSnapRevisionsList(const model::SnapRevisionList& revisions);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
 [[nodiscard]] Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami);

@@ -22,11 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "marshal/app.h"
 #include "marshal/configuration_state.h"
 #include "marshal/gateway.h"
 #include "marshal/tags.h"
 #include "marshal/whoami.h"
 #include "model/health.h"
+#include "model/snap_revision.h"
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
@@ -54,6 +56,10 @@ class printerWriter final : public platform::Writer {
 class printer {
  public:
   virtual ~printer() = default;
+  virtual Status printApp(const marshal::App& app) = 0;
+  virtual Status printAppRevision(const marshal::AppRevision& revision) = 0;
+  virtual Status printAppRevisionsList(const marshal::AppRevisionsList& revisions) = 0;
+  virtual Status printAppsList(const marshal::AppsList& apps) = 0;
   virtual Status printFeature(const Feature& feature) = 0;
   virtual Status printGateway(const marshal::Gateway& gateway, bool flag) = 0;
   virtual Status printGatewayHealth(const model::GatewayHealth& health, bool flag) = 0;
@@ -62,6 +68,7 @@ class printer {
       const std::vector<marshal::ConfigurationState>& configs) = 0;
   virtual Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                                    bool includeMetrics) = 0;
+  virtual Status printSnapRevisionsList(const model::SnapRevisionList& revisions) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
   virtual Status printWhoAmIResponse(const marshal::WhoAmI& whoami) = 0;
@@ -71,6 +78,14 @@ class jsonPrinter final : public printer {
  public:
   explicit jsonPrinter(platform::Writer& writer) : writer_(writer) {}
 
+  Status printApp(const marshal::App& app) override { return printObject(app); }
+  Status printAppRevision(const marshal::AppRevision& revision) override {
+    return printObject(revision);
+  }
+  Status printAppRevisionsList(const marshal::AppRevisionsList& revisions) override {
+    return printObject(revisions);
+  }
+  Status printAppsList(const marshal::AppsList& apps) override { return printObject(apps); }
   Status printFeature(const Feature& feature) override { return printObject(feature); }
   Status printGateway(const marshal::Gateway& gateway, bool) override {
     return printObject(gateway);
@@ -87,6 +102,9 @@ class jsonPrinter final : public printer {
   }
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool, bool) override {
     return printObject(gateways);
+  }
+  Status printSnapRevisionsList(const model::SnapRevisionList& revisions) override {
+    return printObject(revisions);
   }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
@@ -119,6 +137,10 @@ class tablePrinter final : public printer {
   tablePrinter(const tablePrinter&) = delete;
   tablePrinter& operator=(const tablePrinter&) = delete;
 
+  Status printApp(const marshal::App& app) override;
+  Status printAppRevision(const marshal::AppRevision& revision) override;
+  Status printAppRevisionsList(const marshal::AppRevisionsList& revisions) override;
+  Status printAppsList(const marshal::AppsList& apps) override;
   Status printFeature(const Feature& feature) override;
   Status printGateway(const marshal::Gateway& gateway, bool flag) override;
   Status printGatewayHealth(const model::GatewayHealth& health, bool flag) override;
@@ -127,6 +149,7 @@ class tablePrinter final : public printer {
       const std::vector<marshal::ConfigurationState>& configs) override;
   Status printGatewaysList(const marshal::GatewaysList& gateways, bool flag,
                            bool includeMetrics) override;
+  Status printSnapRevisionsList(const model::SnapRevisionList& revisions) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override;
