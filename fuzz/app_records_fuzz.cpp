@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)platform::Sprintf("%v %+v", v, v.ReleaseStatus);
     return p.printApp(v).has_value();
   });
-  Check<marshal::AppsList>(
-      text, [](tablePrinter& p, const marshal::AppsList& v) { return p.printAppsList(v).has_value(); });
+  Check<marshal::AppsList>(text, [](tablePrinter& p, const marshal::AppsList& v) {
+    return p.printAppsList(v).has_value();
+  });
   Check<marshal::AppRevision>(text, [](tablePrinter& p, const marshal::AppRevision& v) {
     return p.printAppRevision(v).has_value();
   });

@@ -1,7 +1,5 @@
 #include "sim/multipart.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <utility>
 
@@ -204,7 +202,7 @@ Result<bool> MultipartReader::ReadHeaders() {
         return Failf("a part's disposition %q is not form-data", value);
       }
       auto params = Parameters(semicolon == std::string_view::npos ? std::string_view()
-                                                                    : value.substr(semicolon));
+                                                                   : value.substr(semicolon));
       if (!params) return Fail(params.error());
       for (auto& [key, text] : *params) {
         if (key == "name") {
@@ -226,8 +224,6 @@ void MultipartReader::Emit(std::string_view content) {
   if (content.empty()) return;
   FormPart& part = parts_.back();
   part.size += content.size();
-  part.crc32 = static_cast<std::uint32_t>(
-      ::crc32_z(part.crc32, reinterpret_cast<const Bytef*>(content.data()), content.size()));
   if (part.head.size() < limits_.keptBytes) {
     part.head.append(content.substr(0, limits_.keptBytes - part.head.size()));
   }

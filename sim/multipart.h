@@ -2,7 +2,9 @@
 // by piece as it arrives and keeps only what it has not decided on yet (at
 // most a boundary's length of content, or one part's header block), so an
 // upload of any size passes through in constant memory. Of each part it
-// keeps the headers that matter, the length, a checksum and the first bytes.
+// keeps the headers that matter, the length and the first bytes; the content
+// itself is only looked at for the delimiter, so the store reads as fast as
+// its connection delivers.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +25,6 @@ struct FormPart {
   // The part's own Content-Type, empty without one.
   std::string contentType;
   std::uint64_t size = 0;
-  // zlib's CRC-32 of the content.
-  std::uint32_t crc32 = 0;
   // The content's first bytes, up to the reader's limit.
   std::string head;
 

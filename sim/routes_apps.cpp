@@ -93,7 +93,8 @@ void Release(AppEntry& app, marshal::AppRevision& revision, const std::string& c
       if (c.Channel == channel) c.Released = false;
     }
   }
-  auto listed = std::ranges::find(revision.Channels, channel, &marshal::ChannelReleaseStatus::Channel);
+  auto listed =
+      std::ranges::find(revision.Channels, channel, &marshal::ChannelReleaseStatus::Channel);
   if (listed == revision.Channels.end()) {
     revision.Channels.push_back({channel, true});
   } else {
@@ -137,9 +138,9 @@ Answer CreateApp(Service& service, const RouteContext& ctx) {
   std::string name = body["name"].get<std::string>();
   bool dryRun = body.value("dryRun", false);
   if (!ValidAppName(name)) {
-    return BadRequest(Sprintf(
-        "invalid app name %q: use 1 to %d lower-case letters, digits and single hyphens",
-        name, kMaxAppName));
+    return BadRequest(
+        Sprintf("invalid app name %q: use 1 to %d lower-case letters, digits and single hyphens",
+                name, kMaxAppName));
   }
   State& state = service.state();
   std::lock_guard lock(state.mu);
@@ -198,7 +199,8 @@ Answer GetRevision(Service& service, const RouteContext& ctx) {
   if (app == nullptr) return AppNotFound(name);
   marshal::AppRevision* revision = FindRevision(*app, number);
   if (revision == nullptr) {
-    return Answer::Error(404, "not_found", Sprintf("revision %q of app %q not found", number, name));
+    return Answer::Error(404, "not_found",
+                         Sprintf("revision %q of app %q not found", number, name));
   }
   return Answer::Record(200, *revision);
 }
@@ -221,7 +223,8 @@ Answer ReleaseRevision(Service& service, const RouteContext& ctx) {
   if (app == nullptr) return AppNotFound(name);
   marshal::AppRevision* revision = FindRevision(*app, number);
   if (revision == nullptr) {
-    return Answer::Error(404, "not_found", Sprintf("revision %q of app %q not found", number, name));
+    return Answer::Error(404, "not_found",
+                         Sprintf("revision %q of app %q not found", number, name));
   }
   for (const auto& channel : body->Channels) Release(*app, *revision, channel);
   return Answer::Record(200, *revision);
@@ -236,7 +239,8 @@ Answer DeleteRevision(Service& service, const RouteContext& ctx) {
   if (app == nullptr) return AppNotFound(name);
   auto it = std::ranges::find(app->revisions, number, &marshal::AppRevision::Revision);
   if (it == app->revisions.end()) {
-    return Answer::Error(404, "not_found", Sprintf("revision %q of app %q not found", number, name));
+    return Answer::Error(404, "not_found",
+                         Sprintf("revision %q of app %q not found", number, name));
   }
   // A deleted revision is released nowhere any more.
   if (auto n = ParseRevision(number)) {
@@ -373,8 +377,7 @@ void AddAppRoutes(Router& router, Service& service) {
              route(ReleaseRevision));
   router.Add("DELETE", "/v1/apps/{name}/revisions/{revision}", Access::Credentials,
              route(DeleteRevision));
-  router.Add("GET", "/v1/apps/{name}/uploads/{uploadId}", Access::Credentials,
-             route(UploadStatus));
+  router.Add("GET", "/v1/apps/{name}/uploads/{uploadId}", Access::Credentials, route(UploadStatus));
 }
 
 }  // namespace norvik::sim

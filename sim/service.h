@@ -75,7 +75,7 @@ class Service {
   void Record(const Request& request);
   std::optional<Fault> TakeFault(const Request& request, const Router::Match* match);
   Answer Route(const Request& request, const std::optional<Router::Match>& match,
-              const BodyReader* body = nullptr);
+               const BodyReader* body = nullptr);
   void Wait(std::chrono::milliseconds delay);
 
   State state_;

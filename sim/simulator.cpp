@@ -214,9 +214,8 @@ bool ReadRawBody(const httplib::Request& req, const httplib::ContentReader& read
     contentType = it->second;
     headers.erase(it);
   }
-  bool whole = reader([&](const char* data, std::size_t size) {
-    return receive(std::string_view(data, size));
-  });
+  bool whole = reader(
+      [&](const char* data, std::size_t size) { return receive(std::string_view(data, size)); });
   if (contentType) headers.emplace("Content-Type", *contentType);
   return whole;
 }

@@ -22,11 +22,11 @@ struct AppReleaseStatus {
 
   static constexpr std::string_view kFmtPackage = "marshal";
   static constexpr std::string_view kFmtName = "AppReleaseStatus";
-  static constexpr auto kFields = std::tuple{
-      platform::record::F("Stable", "stable", &AppReleaseStatus::Stable),
-      platform::record::F("Candidate", "candidate", &AppReleaseStatus::Candidate),
-      platform::record::F("Beta", "beta", &AppReleaseStatus::Beta),
-      platform::record::F("Edge", "edge", &AppReleaseStatus::Edge)};
+  static constexpr auto kFields =
+      std::tuple{platform::record::F("Stable", "stable", &AppReleaseStatus::Stable),
+                 platform::record::F("Candidate", "candidate", &AppReleaseStatus::Candidate),
+                 platform::record::F("Beta", "beta", &AppReleaseStatus::Beta),
+                 platform::record::F("Edge", "edge", &AppReleaseStatus::Edge)};
 
   // "Stable #3, Candidate --, Beta --, Edge #5": each place "#" and the
   // revision when one is released there, else "--".
@@ -72,9 +72,9 @@ struct ChannelReleaseStatus {
 
   static constexpr std::string_view kFmtPackage = "marshal";
   static constexpr std::string_view kFmtName = "ChannelReleaseStatus";
-  static constexpr auto kFields = std::tuple{
-      platform::record::F("Channel", "channel", &ChannelReleaseStatus::Channel),
-      platform::record::F("Released", "released", &ChannelReleaseStatus::Released)};
+  static constexpr auto kFields =
+      std::tuple{platform::record::F("Channel", "channel", &ChannelReleaseStatus::Channel),
+                 platform::record::F("Released", "released", &ChannelReleaseStatus::Released)};
 
   bool operator==(const ChannelReleaseStatus&) const = default;
 };

@@ -101,8 +101,9 @@ ConfigStore& Config();
 // read as a whole number of milliseconds from 0 to `max`. Nothing when the
 // setting is not given; an error naming the setting when it is not such a
 // number, which callers report and then go on with their default.
-Result<std::optional<std::chrono::milliseconds>> MillisecondsSetting(
-    const ConfigStore& store, std::string_view key, std::chrono::milliseconds max);
+Result<std::optional<std::chrono::milliseconds>> MillisecondsSetting(const ConfigStore& store,
+                                                                     std::string_view key,
+                                                                     std::chrono::milliseconds max);
 
 // An environment made of a fixed set of variables (tests).
 ConfigStore::EnvLookup EnvFromMap(std::map<std::string, std::string> variables);

@@ -24,8 +24,8 @@ std::vector<Golden> Goldens() {
       {"app_revisions.txt", {"app", "list-revisions"}},
       {"app_revisions_one.txt", {"app", "list-revisions", "data-pipeline"}},
       {"app_snap_revisions.txt", {"app", "snap-revisions"}},
-      {"app_release.txt", {"app", "release", "modbus-bridge", "--revision", "15", "--channel",
-                           "beta,candidate"}},
+      {"app_release.txt",
+       {"app", "release", "modbus-bridge", "--revision", "15", "--channel", "beta,candidate"}},
   };
 }
 

@@ -1,5 +1,7 @@
 // The app commands end to end: what reaches the service and the store, what
 // the user sees, and how each command fails.
+#include "marshal/app.h"
+
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <thread>
 
 #include "e2e/harness.h"
-#include "marshal/app.h"
 #include "platform/ascii.h"
 #include "platform/record.h"
 #include "sim/service.h"
@@ -51,8 +52,9 @@ class AppTest : public E2E {
   }
   std::vector<sim::StoreReceipt> Receipts() {
     std::vector<sim::StoreReceipt> out;
-    sim_->WithState(
-        [&](sim::State& s) { out = {s.apps.storeReceipts.begin(), s.apps.storeReceipts.end()}; });
+    sim_->WithState([&](sim::State& s) {
+      out = {s.apps.storeReceipts.begin(), s.apps.storeReceipts.end()};
+    });
     return out;
   }
   std::string SnapFile(const std::string& name, const std::string& content) {
@@ -172,17 +174,17 @@ TEST_F(AppTest, InfoShowsTheAppAsTextOrJSON) {
             "Summary: A greeting service\n");
 
   auto json = RunAPI({"app", "info", "log-shipper", "--json"});
-  EXPECT_EQ(json.out,
-            R"({"name":"log-shipper","managed":false,)"
-            R"("releaseStatus":{"stable":0,"candidate":0,"beta":0,"edge":5}})"
-            "\n");
+  EXPECT_EQ(json.out, R"({"name":"log-shipper","managed":false,)"
+                      R"("releaseStatus":{"stable":0,"candidate":0,"beta":0,"edge":5}})"
+                      "\n");
 }
 
 TEST_F(AppTest, InfoFailures) {
   auto unknown = RunAPI({"app", "info", "nope"});
   EXPECT_EQ(unknown.exitCode, 1);
-  EXPECT_THAT(unknown.err,
-              StartsWith(R"(Error: API Error - {"error":"not_found","message":"app \"nope\" not found"})"));
+  EXPECT_THAT(
+      unknown.err,
+      StartsWith(R"(Error: API Error - {"error":"not_found","message":"app \"nope\" not found"})"));
 
   sim_->SetFault("GET /v1/apps/{name}", sim::Fault::NonJSON("<html>down</html>"));
   auto garbled = RunAPI({"app", "info", kHello});
@@ -229,7 +231,8 @@ TEST_F(AppTest, AnEmptyListIsOnlyALogLine) {
 TEST_F(AppTest, ListRevisionsFiltersInTheClient) {
   auto all = RunAPI({"app", "list-revisions"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
-  EXPECT_THAT(all.out, StartsWith("  NAME              CHANNELS             VERSION       REVISION"));
+  EXPECT_THAT(all.out,
+              StartsWith("  NAME              CHANNELS             VERSION       REVISION"));
 
   sim_->ClearRequests();
   auto one = RunAPI({"app", "list-revisions", "modbus-bridge", "--json"});
@@ -394,12 +397,12 @@ TEST_F(AppTest, UploadSendsTheFileHandsItOverWaitsAndShowsTheNewRevision) {
     EXPECT_THAT(value, Not(HasSubstr(std::string(sim::demo::kAPISecret)))) << name;
     EXPECT_THAT(value, Not(HasSubstr(std::string(sim::demo::kAPIToken)))) << name;
   }
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre("host", "accept", "content-type",
-                                                     "content-length"));
+  EXPECT_THAT(names,
+              ::testing::UnorderedElementsAre("host", "accept", "content-type", "content-length"));
   EXPECT_THAT(store.Header("User-Agent").value_or(""), Not(HasSubstr("norvik")));
-  EXPECT_EQ(requests[2].body,
-            R"({"updown_id":")" + requests[2].body.substr(14, requests[2].body.size() - 16) +
-                R"("})");
+  EXPECT_EQ(
+      requests[2].body,
+      R"({"updown_id":")" + requests[2].body.substr(14, requests[2].body.size() - 16) + R"("})");
   sim_->WithState([&](sim::State& s) {
     std::string id = requests[2].body.substr(14, requests[2].body.size() - 16);
     ASSERT_TRUE(s.apps.storeUploads.contains(id)) << requests[2].body;
@@ -536,15 +539,12 @@ TEST_F(AppTest, AFileThatGrowsWhileSentFailsTheUpload) {
   // Large enough to fill the connection's buffers while the store holds off
   // reading, so that the client is still sending when the file grows.
   std::string path = (home_ / "grow.snap").string();
-  {
-    std::ofstream(path, std::ios::binary).close();
-  }
+  { std::ofstream(path, std::ios::binary).close(); }
   constexpr std::uint64_t kSize = 48ull << 20;
   std::filesystem::resize_file(path, kSize);
   sim_->SetFault(kStoreRoute, sim::Fault::Slow(std::chrono::milliseconds(1500)));
 
-  auto run = std::async(std::launch::async,
-                        [&] { return Upload({kHello, "--filename", path}); });
+  auto run = std::async(std::launch::async, [&] { return Upload({kHello, "--filename", path}); });
   // Once the store has the request's head the size has been read.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (Receipts().empty() && std::chrono::steady_clock::now() < deadline) {

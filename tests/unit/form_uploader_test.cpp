@@ -16,10 +16,10 @@ namespace norvik::services::uploader {
 namespace {
 
 namespace http = platform::http;
-using ::testing::ElementsAre;
-using ::testing::MatchesRegex;
 using norvik::testing::TempDir;
 using norvik::testing::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
 
 // Pulls the whole body as the transport would, in pieces of `piece` bytes,
 // and keeps what it got; `midway` runs once after `midwayAt` bytes.

@@ -3,7 +3,6 @@
 #include "sim/multipart.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace norvik::sim {
 namespace {
@@ -32,23 +31,19 @@ Result<std::vector<FormPart>> Read(const std::string& body, std::size_t piece,
   return reader.Finish();
 }
 
-std::uint32_t Crc(const std::string& s) {
-  return static_cast<std::uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
-}
-
 TEST(MultipartReaderTest, TheSamePartsWhateverThePieces) {
   // Content that holds the boundary's start, line ends and dashes, but never
   // the whole delimiter.
   std::string content = "\r\n--b0undar\r\n-\r\n--\r--b0und" + std::string(300, 'x') + "\r";
-  std::string body = "preamble that is ignored\r\n--" + kBoundary +
-                     "\r\n"
-                     "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
-                     "hello\r\n--" +
-                     kBoundary + "  \r\n" +
-                     "content-disposition: form-data; name=\"binary\"; filename=\"a \\\"q\\\".snap\"\r\n"
-                     "CONTENT-TYPE: application/octet-stream\r\n\r\n" +
-                     content + "\r\n--" + kBoundary + "--\r\nepilogue, ignored too";
+  std::string body =
+      "preamble that is ignored\r\n--" + kBoundary +
+      "\r\n"
+      "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
+      "hello\r\n--" +
+      kBoundary + "  \r\n" +
+      "content-disposition: form-data; name=\"binary\"; filename=\"a \\\"q\\\".snap\"\r\n"
+      "CONTENT-TYPE: application/octet-stream\r\n\r\n" +
+      content + "\r\n--" + kBoundary + "--\r\nepilogue, ignored too";
   for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{13},
                             std::size_t{64}, body.size()}) {
     auto parts = Read(body, piece);
@@ -62,7 +57,6 @@ TEST(MultipartReaderTest, TheSamePartsWhateverThePieces) {
     EXPECT_EQ((*parts)[1].contentType, "application/octet-stream");
     EXPECT_EQ((*parts)[1].head, content);
     EXPECT_EQ((*parts)[1].size, content.size());
-    EXPECT_EQ((*parts)[1].crc32, Crc(content));
   }
 }
 
@@ -75,14 +69,13 @@ TEST(MultipartReaderTest, KeepsOnlyTheHeadOfALargePart) {
   ASSERT_TRUE(parts.has_value());
   EXPECT_EQ((*parts)[0].head, std::string(10, 'z'));
   EXPECT_EQ((*parts)[0].size, 100'000u);
-  EXPECT_EQ((*parts)[0].crc32, Crc(content));
 }
 
 TEST(MultipartReaderTest, EmptyContentAndAPartWithoutHeadersOtherThanItsName) {
   auto parts = Read(FileForm(""), 3);
   ASSERT_TRUE(parts.has_value());
   EXPECT_EQ((*parts)[0].size, 0u);
-  EXPECT_EQ((*parts)[0].crc32, 0u);
+  EXPECT_EQ((*parts)[0].head, "");
 }
 
 struct Refused {
@@ -114,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"Empty", "", "the form ends before its closing boundary"},
         Refused{"CutInsideTheContent", FileForm("abc").substr(0, 100),
                 "the form ends before its closing boundary"},
-        Refused{"NoClosingBoundary",
-                Part("Content-Disposition: form-data; name=\"a\"", "x"),
+        Refused{"NoClosingBoundary", Part("Content-Disposition: form-data; name=\"a\"", "x"),
                 "the form ends before its closing boundary"},
         Refused{"BoundaryFollowedByText", "--" + kBoundary + "xyz\r\n",
                 "a boundary is followed by neither a line end nor \"--\""},
@@ -151,9 +143,9 @@ TEST(FormBoundaryTest, ReadsTheParameter) {
   EXPECT_EQ(FormBoundary("multipart/form-data; boundary=abc").value_or(""), "abc");
   EXPECT_EQ(FormBoundary("Multipart/Form-Data;charset=x; BOUNDARY=\"a b;c\"").value_or(""),
             "a b;c");
-  for (const char* bad :
-       {"multipart/mixed; boundary=abc", "multipart/form-data", "multipart/form-data; boundary=",
-        "application/octet-stream", "multipart/form-data; charset=utf-8"}) {
+  for (const char* bad : {"multipart/mixed; boundary=abc", "multipart/form-data",
+                          "multipart/form-data; boundary=", "application/octet-stream",
+                          "multipart/form-data; charset=utf-8"}) {
     EXPECT_FALSE(FormBoundary(bad).has_value()) << bad;
   }
   EXPECT_FALSE(FormBoundary("multipart/form-data; boundary=" + std::string(71, 'b')).has_value());

@@ -25,8 +25,7 @@ TEST(ProgressTextTest, SizesAndDurations) {
 
 TEST(ProgressTextTest, RateAndTimeLeftOnceThereIsSomethingToGoBy) {
   const std::uint64_t GiB = std::uint64_t{1} << 30;
-  EXPECT_EQ(ProgressText("Uploading", 0, GiB, seconds(0)),
-            "Uploading 0 B of 1.0 GiB  --  -- left");
+  EXPECT_EQ(ProgressText("Uploading", 0, GiB, seconds(0)), "Uploading 0 B of 1.0 GiB  --  -- left");
   // Too early to tell.
   EXPECT_EQ(ProgressText("Uploading", 1 << 20, GiB, milliseconds(100)),
             "Uploading 1.0 MiB of 1.0 GiB  --  -- left");

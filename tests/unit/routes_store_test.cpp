@@ -13,12 +13,12 @@
 namespace norvik::sim {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::Fetch;
 using testing::Fetched;
 using testing::FetchOptions;
+using ::testing::HasSubstr;
 using testing::RawExchange;
+using ::testing::StartsWith;
 
 class StoreTest : public norvik::testing::SimFixture {
  protected:
@@ -38,7 +38,9 @@ class StoreTest : public norvik::testing::SimFixture {
   }
   std::vector<StoreReceipt> Receipts() {
     std::vector<StoreReceipt> out;
-    sim_->WithState([&](State& s) { out = {s.apps.storeReceipts.begin(), s.apps.storeReceipts.end()}; });
+    sim_->WithState([&](State& s) {
+      out = {s.apps.storeReceipts.begin(), s.apps.storeReceipts.end()};
+    });
     return out;
   }
   static std::string Form(const std::string& field, const std::string& content) {
@@ -116,8 +118,8 @@ TEST_F(StoreTest, RefusesAChunkedBodyAfterReadingIt) {
 }
 
 TEST_F(StoreTest, EachHostHasOnlyItsOwnRoutes) {
-  auto onService = Post(sim_->BaseURL() + std::string(kStoreUploadPath), kFormType,
-                        Form("binary", "x"));
+  auto onService =
+      Post(sim_->BaseURL() + std::string(kStoreUploadPath), kFormType, Form("binary", "x"));
   EXPECT_EQ(onService.status, 404);
   auto onStore = Fetch("http://127.0.0.1:" + std::to_string(StorePort()) + "/v1/whoami");
   EXPECT_EQ(onStore.status, 404);

@@ -149,16 +149,15 @@ TEST(AppRecordTest, DecodingMatchesKeysWithoutCaseAndRefusesWrongTypes) {
   ASSERT_TRUE(snaps->SnapRevs.has_value());
   EXPECT_EQ(snaps->SnapRevs->at("hello").at("edge"), 5);
 
-  for (const char* bad : {R"({"revision":"7"})", R"({"processed":"yes"})",
-                          R"({"revision":7.5})"}) {
+  for (const char* bad : {R"({"revision":"7"})", R"({"processed":"yes"})", R"({"revision":7.5})"}) {
     EXPECT_FALSE(platform::record::FromJson<marshal::AppRevisionUploadStatus>(bad).has_value())
         << bad;
   }
   EXPECT_FALSE(platform::record::FromJson<model::SnapRevisionList>(
                    R"({"snapRevisions":{"hello":{"edge":"5"}}})")
                    .has_value());
-  EXPECT_FALSE(
-      platform::record::FromJson<marshal::AppRevision>(R"({"channels":{"edge":true}})").has_value());
+  EXPECT_FALSE(platform::record::FromJson<marshal::AppRevision>(R"({"channels":{"edge":true}})")
+                   .has_value());
 }
 
 }  // namespace

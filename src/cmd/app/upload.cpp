@@ -144,9 +144,10 @@ Result<std::string> callHandOver(const std::string& name, const std::string& upl
   // Without the job's id there is nothing to follow; asking for the uploads
   // collection instead would only read some other listing.
   if (it == answer->end() || it->second.empty()) {
-    return Failf("the service did not say how to follow the processing of the upload: its answer "
-                 "has no %q",
-                 kUploadStatusKey);
+    return Failf(
+        "the service did not say how to follow the processing of the upload: its answer "
+        "has no %q",
+        kUploadStatusKey);
   }
   return it->second;
 }
