@@ -46,13 +46,6 @@ struct Doc : configs::RecordSettings<Doc> {
   std::string Password;
 
   configs::Type ConfigType() const override { return configs::kTime; }
-  norvik::Status FromJSONObject(const nlohmann::json& object) override {
-    if (auto it = object.find("zone"); it != object.end()) {
-      if (!it->is_string()) return Fail(configs::ExpectedValueError("string", "zone", object));
-      Zone = it->get<std::string>();
-    }
-    return {};
-  }
   Result<std::unique_ptr<configs::Settings>> Redacted() const override {
     auto json = shared::secrets::RedactStruct(*this);
     if (!json) return Fail(json.error());
@@ -60,7 +53,6 @@ struct Doc : configs::RecordSettings<Doc> {
     if (auto st = copy->DecodeJson(*json); !st) return Fail(st.error());
     return std::unique_ptr<configs::Settings>(std::move(copy));
   }
-  Result<nlohmann::json> ToJSONObject() const override { return nlohmann::json{{"zone", Zone}}; }
   norvik::Status Validate() const override { return {}; }
   shared::comparison::Equality IsEqualTo(const shared::comparison::Value& other) const override {
     auto [b, answer] = shared::comparison::Expect(*this, other, "wrong type %T");
@@ -135,15 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!generic.is_discarded()) {
     configs::DesiredConfigStatus status;
     if (status.FromJSONObject(generic)) {
-      // What a status writes reads back (numbers travel as doubles, so large
-      // versions may round).
+      // What a status writes reads back to the same status.
+      auto written = status.ToJSONObject();
+      if (!written) std::abort();
       configs::DesiredConfigStatus again;
-      if (!again.FromJSONObject(status.ToJSONObject())) std::abort();
-      if (again.State != status.State || again.Errs.size() != status.Errs.size()) std::abort();
+      if (!again.FromJSONObject(*written) || !(again == status)) std::abort();
       (void)status.ErrorsString();
     }
     configs::ApplyError error;
-    (void)error.FromJSONObject(generic);
+    if (error.FromJSONObject(generic)) {
+      auto written = error.ToJSONObject();
+      configs::ApplyError again;
+      if (!written || !again.FromJSONObject(*written) || !(again == error)) std::abort();
+    }
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // What every document fuzz target checks of one document type: whatever
 // decodes (from its JSON form or from a generic object) encodes and decodes
-// again to the same document, compares equal to that copy, validates,
-// redacts idempotently and prints, without crashing, hanging or failing.
+// again to the same document, in either form, compares equal to that copy,
+// validates, redacts idempotently and prints, without crashing, hanging or
+// failing.
 #pragma once
 
 #include <cstdlib>
@@ -37,10 +38,11 @@ void CheckDecoded(const D& doc, Make make) {
     auto twice = (*redacted)->Redacted();
     if (!twice || EncodeDocument(**twice) != EncodeDocument(**redacted)) std::abort();
   }
-  if (auto object = doc.ToJSONObject()) {
-    D back = make();
-    (void)back.FromJSONObject(*object);
-  }
+  // The generic form is the same codec: it reads back to the same document.
+  auto object = doc.ToJSONObject();
+  if (!object) std::abort();
+  D back = make();
+  if (!back.FromJSONObject(*object) || !(back == doc)) std::abort();
   (void)platform::Sprintf("%v %+v %#v %T", doc, doc, doc, doc);
 }
 

@@ -21,10 +21,22 @@ using namespace norvik;
 using platform::record::FromJson;
 using platform::record::TryToJson;
 
+// The JSON form cannot tell an empty site-tags list from none: both are left
+// out, and read back as none.
+template <class T>
+void AsWritten(T&) {}
+void AsWritten(marshal::Gateway& gw) {
+  if (gw.SiteTags && gw.SiteTags->empty()) gw.SiteTags.reset();
+}
+void AsWritten(marshal::GatewaysList& list) {
+  for (auto& gw : list.Gateways) AsWritten(gw);
+}
+
 template <class T>
 T* CheckRoundTrip(std::string_view text, std::optional<T>& slot) {
   auto value = FromJson<T>(text);
   if (!value) return nullptr;
+  AsWritten(*value);
   auto json = TryToJson(*value);
   if (!json) std::abort();  // nothing decoded from JSON is unencodable
   auto again = FromJson<T>(*json);

@@ -4,10 +4,7 @@
 
 namespace norvik::sim::demo {
 
-std::vector<std::string> AdminPermissions() {
-  return {"apikeys:write", "apps:write",  "gateways:read", "gateways:write",
-          "sites:read",    "sites:write", "users:write"};
-}
+std::vector<std::string> AdminPermissions() { return RolePermissions(kRoleAdmin); }
 
 void Seed(State& state, const std::string& apiToken, const std::string& apiSecret) {
   std::lock_guard lock(state.mu);
@@ -15,9 +12,11 @@ void Seed(State& state, const std::string& apiToken, const std::string& apiSecre
   state.organizations[org] = Organization{org, std::string(kOrganizationName)};
   User admin{std::string(kAdminEmail), std::string(kAdminName), org, std::string(kRoleAdmin),
              AdminPermissions()};
+  admin.creationTime = std::string(kAdminCreated);
   state.users[admin.email] = admin;
-  state.apiKeys[apiToken] =
-      APIKey{apiToken, apiSecret, Identity{"", org, std::string(kRoleAdmin), AdminPermissions()}};
+  APIKey key{apiToken, apiSecret, Identity{"", org, std::string(kRoleAdmin), AdminPermissions()}};
+  key.created = key.updated = std::string(kAPIKeyCreated);
+  state.apiKeys[apiToken] = std::move(key);
   for (std::string_view serial : kLogGatewaySerials) state.logs.gateways[std::string(serial)] = org;
   SeedApps(state);
 }

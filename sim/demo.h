@@ -16,6 +16,8 @@ inline constexpr std::string_view kAdminEmail = "admin@demo-org.example";
 inline constexpr std::string_view kAdminName = "Demo Admin";
 inline constexpr std::string_view kAPIToken = "demo-api-token";
 inline constexpr std::string_view kAPISecret = "demo-api-secret-for-the-local-simulator";
+inline constexpr std::string_view kAdminCreated = "2024-01-10T09:00:00Z";
+inline constexpr std::string_view kAPIKeyCreated = "2024-01-15T09:00:00Z";
 
 // Demo gateways that the log routes know, until the simulator keeps gateway
 // records of its own.
@@ -30,5 +32,9 @@ void Seed(State& state, const std::string& apiToken, const std::string& apiSecre
 // Adds the demo organization's apps and their revisions. Caller holds the
 // state's mutex.
 void SeedApps(State& state);
+
+// Adds the demo organization's other users, with their site access, and its
+// provisioner key (demo_users.cpp).
+void SeedUsers(State& state);
 
 }  // namespace norvik::sim::demo

@@ -463,6 +463,7 @@ void SeedFleet(State& state) {
                      Tag{"region", "", true}, Tag{"tier", "", true}};
   fleet.features[org] = {
       {"configuration-states", {{"enabled", true}}},
+      {"WIFI_AUTOCONNECT", {{"enabled", false}}},
       {"site-maintenance",
        {{"enabled", true}, {"maxWindowHours", 6}, {"weekdays", {"Sat", "Sun"}}}},
   };

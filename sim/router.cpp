@@ -122,6 +122,13 @@ std::optional<std::string> RouteContext::Query(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<std::string> RouteContext::ClientQuery(std::string_view name) const {
+  auto value = Query(name);
+  if (!value) return std::nullopt;
+  auto again = PercentDecode(*value, true);
+  return again ? *again : *value;
+}
+
 void Router::Add(std::string method, std::string pattern, Access access, Handler handler) {
   Route route;
   route.method = std::move(method);

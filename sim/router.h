@@ -107,6 +107,10 @@ struct RouteContext {
 
   // The first value of a query parameter.
   std::optional<std::string> Query(std::string_view name) const;
+  // The first value of a query parameter that the client escaped twice (as
+  // every query the route builder makes is), decoded once more; a value
+  // that does not decode again is taken as it is.
+  std::optional<std::string> ClientQuery(std::string_view name) const;
 };
 
 using Handler = std::function<Answer(const RouteContext&)>;

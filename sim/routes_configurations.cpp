@@ -20,6 +20,7 @@
 #include "shared/configs/network_configuration.h"
 #include "shared/configs/raw_object.h"
 #include "shared/configs/time_settings.h"
+#include "sim/configuration_documents.h"
 #include "sim/service.h"
 #include "util/alphabetical.h"
 
@@ -34,14 +35,16 @@ constexpr std::string_view kInvalidRequest = "invalid_request";
 // The one connection of a network configuration that users may not change.
 constexpr std::string_view kDefaultEthernetConnection = "default-ethernet-dhcp";
 
-// A query value as the client sends it: escaped twice, so decoded once more
-// after the router's decoding.
+}  // namespace
+
 std::optional<std::string> QueryValue(const RouteContext& ctx, std::string_view name) {
   auto value = ctx.Query(name);
   if (!value) return std::nullopt;
   auto again = PercentDecode(*value, true);
   return again ? *again : *value;
 }
+
+namespace {
 
 Answer JSONText(int status, std::string body) {
   Answer a;
@@ -78,9 +81,8 @@ Status CheckGatewayConfig(const marshal::GatewayConfig& config) {
   return time.Validate();
 }
 
-// The requested document, checked as the service checks it before storing:
-// the caller may write the type, "settings" is there, the meta fits the type,
-// the document is valid and can be stored redacted.
+}  // namespace
+
 std::expected<marshal::ConfigurationState, Answer> CheckRequested(const Caller& caller,
                                                                   const std::string& body) {
   auto raw = configs::ParseRawObject(body);
@@ -127,6 +129,8 @@ std::expected<marshal::ConfigurationState, Answer> CheckRequested(const Caller& 
   return state;
 }
 
+namespace {
+
 // The states of a gateway to list: of one type or of all, the most recent of
 // each type or every one; grouped by type in alphabetical order, oldest first.
 std::vector<marshal::ConfigurationState> Select(const std::vector<marshal::ConfigurationState>& all,
@@ -170,13 +174,13 @@ void AddConfigurationRoutes(Router& router, Service& service) {
 
   router.Add(
       "POST", "/v1/configurations", Access::Credentials, [&service](const RouteContext& ctx) {
-        auto serial = QueryValue(ctx, "serial");
+        auto serial = ctx.ClientQuery("serial");
         if (!serial || serial->empty()) {
           return Answer::Error(400, kInvalidRequest, "the serial query parameter is required");
         }
         auto state = CheckRequested(*ctx.caller, ctx.request.body);
         if (!state) return state.error();
-        if (QueryValue(ctx, "dryRun") == "true") return EncodedAnswer(*state);
+        if (ctx.ClientQuery("dryRun") == "true") return EncodedAnswer(*state);
 
         state->State = configs::kStatePending;
         state->LastModified = platform::Time::Now().In(platform::Location::UTC()).FormatRFC3339();
@@ -204,16 +208,16 @@ void AddConfigurationRoutes(Router& router, Service& service) {
       });
 
   router.Add("GET", "/v1/configurations", Access::Credentials, [&service](const RouteContext& ctx) {
-    auto serial = QueryValue(ctx, "serial");
+    auto serial = ctx.ClientQuery("serial");
     if (!serial || serial->empty()) {
       return Answer::Error(400, kInvalidRequest, "the serial query parameter is required");
     }
-    auto type = QueryValue(ctx, "type");
+    auto type = ctx.ClientQuery("type");
     if (type) {
       auto request = marshal::ConfigRequestType(*type);
       if (!request) return Invalid(request.error());
     }
-    const bool mostRecent = QueryValue(ctx, "mostRecent") != "false";
+    const bool mostRecent = ctx.ClientQuery("mostRecent") != "false";
     std::vector<marshal::ConfigurationState> selected;
     {
       std::lock_guard lock(service.state().mu);

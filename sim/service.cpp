@@ -54,6 +54,14 @@ Service::Service() {
   AddGatewayLogRoutes(router_, *this);
   AddConfigurationRoutes(router_, *this);
   AddGatewayRoutes(router_, *this);
+  AddConfigurationVariableRoutes(router_, *this);
+  AddUserRoutes(router_, *this);
+  AddUserSiteRoutes(router_, *this);
+  AddAPIKeyRoutes(router_, *this);
+  AddSiteRoutes(router_, *this);
+  AddOrganizationTagRoutes(router_, *this);
+  AddFeatureRoutes(router_, *this);
+  AddDeviceRoutes(router_, *this);
   AddAppRoutes(router_, *this);
   AddStoreRoutes(router_, *this);
 }

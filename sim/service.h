@@ -98,6 +98,15 @@ void AddCLILoginRoutes(Router& router, Service& service);
 void AddGatewayLogRoutes(Router& router, Service& service);
 void AddConfigurationRoutes(Router& router, Service& service);
 void AddGatewayRoutes(Router& router, Service& service);
+void AddConfigurationVariableRoutes(Router& router, Service& service);
+void AddUserRoutes(Router& router, Service& service);
+void AddUserSiteRoutes(Router& router, Service& service);
+void AddAPIKeyRoutes(Router& router, Service& service);
+void AddSiteRoutes(Router& router, Service& service);
+void AddOrganizationTagRoutes(Router& router, Service& service);
+void AddFeatureRoutes(Router& router, Service& service);
+void AddDeviceRoutes(Router& router, Service& service);
+
 void AddAppRoutes(Router& router, Service& service);
 void AddStoreRoutes(Router& router, Service& service);
 

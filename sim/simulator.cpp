@@ -19,7 +19,10 @@
 #include <thread>
 
 #include "platform/format.h"
+#include "sim/demo_configuration_variables.h"
+#include "sim/demo_devices.h"
 #include "sim/demo_fleet.h"
+#include "sim/demo_sites.h"
 #include "sim/service.h"
 #include "sim/tls.h"
 #include "version/version.h"
@@ -359,11 +362,15 @@ Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(o
   }
   if (impl_->options.demo) {
     demo::Seed(s, impl_->options.demoAPIToken, impl_->options.demoAPISecret);
+    demo::SeedUsers(s);
     if (impl_->options.gateways > 0) {
       demo::GenerateFleet(s, impl_->options.gateways);
     } else {
       demo::SeedFleet(s);
+      demo::SeedDevices(s);
     }
+    demo::SeedConfigurationVariables(s);
+    demo::SeedSites(s);
   }
 }
 

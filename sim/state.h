@@ -21,9 +21,12 @@
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
 #include "sim/apps_state.h"
+#include "sim/configuration_variables_state.h"
+#include "sim/devices_state.h"
 #include "sim/fault.h"
 #include "sim/fleet.h"
 #include "sim/logs_state.h"
+#include "sim/site_state.h"
 
 namespace norvik::sim {
 
@@ -56,6 +59,12 @@ struct Organization {
 
 // Roles that the simulator gives a meaning to.
 inline constexpr std::string_view kRoleAdmin = "admin";
+inline constexpr std::string_view kRoleUser = "user";
+
+// The permissions that come with a role; nothing for a role the simulator
+// does not know (users.cpp).
+std::vector<std::string> RolePermissions(std::string_view role);
+bool KnownRole(std::string_view role);
 
 struct User {
   // The user's e-mail address: the key of the collection, the subject of the
@@ -66,6 +75,14 @@ struct User {
   std::string organization;  // organization id
   std::string role;
   std::vector<std::string> permissions;
+  // RFC 3339, UTC.
+  std::string creationTime{};
+  // The names of the sites the user has access to, in the order granted.
+  std::vector<std::string> sites{};
+  // How often the service sent the invitation e-mail and the password-reset
+  // e-mail.
+  int invitationsSent = 0;
+  int passwordResets = 0;
 };
 
 // Who a credential stands for. An organization's API key has no user.
@@ -85,6 +102,10 @@ struct APIKey {
   // constant time and never logged.
   std::string secret;
   Identity identity;
+  // RFC 3339, UTC.
+  std::string created{};
+  std::string updated{};
+  bool provisioner = false;
 };
 
 struct RefreshToken {
@@ -172,6 +193,8 @@ struct State {
 
   // Gateway log requests (routes_logs.cpp).
   LogState logs;
+  // Sites (routes_sites.cpp).
+  SiteState sites;
 
   // Apps, revisions and the store's uploads (routes_apps.cpp, routes_store.cpp).
   AppsState apps;
@@ -181,6 +204,12 @@ struct State {
   // The last whole-gateway configuration sent to each gateway, by
   // organization id and serial.
   std::map<std::string, std::map<std::string, marshal::GatewayConfig>> gatewayConfigs;
+
+  // Declared configuration variables and their values at sites and on
+  // gateways (routes_configuration_variables.cpp).
+  ConfigurationVariablesState configurationVariables;
+  // Bluetooth devices (routes_devices.cpp).
+  DevicesState devices;
 
   // The organization's name, or empty for an unknown id. Caller holds mu.
   std::string OrganizationName(const std::string& id) const;

@@ -44,20 +44,11 @@ norvik::Status ConfigurationState::FromRawObject(const configs::RawObject& raw,
 
   auto stored = RequestType.Type();
   if (!stored) return Fail(stored.error());
-  auto doc = factory.Make(*stored);
+  auto doc = factory.Decode(*stored, raw.Get("settings"));
   if (!doc) return Fail(doc.error());
-  if (auto settings = raw.Get("settings")) {
-    if (auto st = (*doc)->DecodeJson(*settings); !st) return st;
-  }
   Settings = std::move(*doc);
 
-  if (auto value = raw.Get("state")) {
-    std::string text;
-    if (auto st = platform::record::DecodeInto(*value, text); !st) return st;
-    auto state = configs::ToValidState(text);
-    if (!state) return Fail(state.error());
-    State = *state;
-  }
+  if (auto st = raw.DecodeOptional("state", State); !st) return st;
   if (auto st = raw.DecodeOptional("errors", Errs); !st) return st;
   if (auto st = raw.DecodeOptional("updated", LastModified); !st) return st;
   if (auto st = raw.DecodeOptional("meta", Meta); !st) return st;
@@ -150,8 +141,9 @@ norvik::Status SiteConfiguration::FromRawObject(const configs::RawObject& raw) {
 
 namespace norvik::platform::record {
 
+// Both envelopes read null as an object without keys, as UnmarshalJSON reads
+// it: the type is missing.
 bool Codec<marshal::ConfigurationState>::Decode(Cursor& c, marshal::ConfigurationState& v) {
-  if (ConsumeNull(c)) return true;
   shared::configs::RawObject raw;
   if (!Codec<shared::configs::RawObject>::Decode(c, raw)) return false;
   if (auto st = v.FromRawObject(raw, shared::configs::settingsFactory()); !st) {
@@ -161,7 +153,6 @@ bool Codec<marshal::ConfigurationState>::Decode(Cursor& c, marshal::Configuratio
 }
 
 bool Codec<marshal::SiteConfiguration>::Decode(Cursor& c, marshal::SiteConfiguration& v) {
-  if (ConsumeNull(c)) return true;
   shared::configs::RawObject raw;
   if (!Codec<shared::configs::RawObject>::Decode(c, raw)) return false;
   if (auto st = v.FromRawObject(raw); !st) return FailDecode(c, st.error());

@@ -68,7 +68,7 @@ Result<CurrentConfig> CurrentConfig::UpdateFrom(const configs::ReportedConfig& r
   updated.Meta = report.Meta;
   updated.ReportVersion = report.Version;
 
-  if (platform::record::JsonIsEmpty(report.SettingsJSON())) {
+  if (report.SettingsJSON().IsEmpty()) {
     auto status = report.Status();
     if (!status) {
       return Fail(

@@ -167,8 +167,9 @@ platform::FmtValue GatewayAppStatus::ToFmtValue() const {
 
 namespace norvik::platform::record {
 
+// null reads as the wire status without fields, so that what it gives
+// writes and reads back to itself (the vendor, for one, is "snapcraft").
 bool Codec<model::GatewayAppStatus>::Decode(Cursor& c, model::GatewayAppStatus& v) {
-  if (ConsumeNull(c)) return true;
   marshal::GatewayAppStatus wire;
   if (!Codec<marshal::GatewayAppStatus>::Decode(c, wire)) return false;
   auto app = model::GatewayAppStatus::FromMarshal(wire);

@@ -133,6 +133,19 @@ struct SiteUpdate {
   bool operator==(const SiteUpdate&) const = default;
 };
 
+// A tag to put on a site: its key under "tag", and its value.
+struct SiteTagRequest {
+  std::string Tag;
+  std::string Value;
+
+  static constexpr std::string_view kFmtPackage = "model";
+  static constexpr std::string_view kFmtName = "SiteTagRequest";
+  static constexpr auto kFields =
+      std::tuple{platform::record::F("Tag", "tag", &SiteTagRequest::Tag),
+                 platform::record::F("Value", "value", &SiteTagRequest::Value)};
+  bool operator==(const SiteTagRequest&) const = default;
+};
+
 struct SiteMarshal;
 
 struct Site {

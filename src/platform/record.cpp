@@ -5,6 +5,10 @@
 // only code that sees simdjson: one copy of the parsing logic, and no
 // simdjson.h in the hundreds of files that declare records. This part reads
 // documents: the parser, the document's root, arrays, objects and raw texts.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "platform/record_decoding.h"
@@ -139,6 +143,37 @@ bool FailDecode(Cursor& c, Error error) {
 }
 
 bool FailType(Cursor& c, std::string_view expected) { return TypeError(c, std::string(expected)); }
+
+// ---- primitives of the field options (Read) ---------------------------------
+
+bool ReadTruncated(Cursor& c, std::int64_t& out, std::int64_t min, std::int64_t max,
+                   std::string_view typeName) {
+  const std::string_view t = NumberToken(c);
+  if (t.empty()) return Mismatch(c, simdjson::INCORRECT_TYPE, typeName);
+  if (!IsJsonNumber(t)) return SyntaxError(*c.state, simdjson::NUMBER_ERROR);
+  std::int64_t v = 0;
+  if (IsIntegerToken(t) && std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc()) {
+    out = std::clamp(v, min, max);
+    return true;
+  }
+  // A fraction, an exponent or an integer beyond 64 bits: read as a double.
+  // Comparing against 2^63 exactly keeps the conversion back defined.
+  double d = 0;
+  const bool inRange = ParseDouble(t, d) == Parsed::Ok;
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (!inRange || d >= kTwo63 || d < -kTwo63) {
+    out = t[0] == '-' ? min : max;
+    return true;
+  }
+  out = std::clamp(static_cast<std::int64_t>(std::trunc(d)), min, max);
+  return true;
+}
+
+bool IsObject(Cursor& c) {
+  od::json_type type{};
+  if (c.Visit([](auto& v) { return v.type(); }).get(type)) return false;
+  return type == od::json_type::object;
+}
 
 // ---- documents --------------------------------------------------------------
 

@@ -31,10 +31,10 @@
 // Encoding writes the fields in declared order. Omit::Never always writes the
 // field (an absent std::optional as null; a plain vector or map as [] or {}),
 // Omit::Empty leaves it out when it is empty, zero, false, an empty list or
-// map, an absent optional, or a generic value that is null or empty,
-// Omit::Absent leaves an absent optional out. A list or map that may be absent
-// (written as null) is a std::optional<std::vector<T>> or
-// std::optional<std::map<...>>.
+// map, an absent optional, an optional list or map that is absent or empty,
+// or a generic value that is null or empty, Omit::Absent leaves an absent
+// optional out. A list or map that may be absent (written as null) is a
+// std::optional<std::vector<T>> or std::optional<std::map<...>>.
 //
 // Decoding matches each object key to a field: the exact key first, then the
 // key compared without regard to case (ASCII, plus the two non-ASCII letters
@@ -50,12 +50,18 @@
 // not valid UTF-8 (lone surrogate escapes included), nesting deeper than
 // kMaxDepth, trailing content and an empty text are errors too.
 //
+// A field may ask for more, or less, than its type reads (record::Read, the
+// fifth argument of F): a key that must be there, an integer that also takes
+// a number with a fraction, a list of records that passes over elements that
+// are not objects.
+//
 // The heavy JSON libraries stay out of this header: decoding runs through
 // Cursor, an opaque position in a simdjson document implemented in
 // record.cpp, and generic values are only forward-declared.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -83,8 +89,24 @@ enum class Omit : std::uint8_t {
   Absent,  // for std::optional members: left out when absent
 };
 
+// How a field is read, beyond what its type reads.
+enum class Read : std::uint8_t {
+  Plain,
+  // The key must be present with a value other than null, else the record
+  // fails with "missing required property %s" (the key). A record given as
+  // null is left as it is and not checked.
+  Required,
+  // A signed integer that also takes a number with a fraction or an exponent,
+  // truncated toward zero; numbers beyond the field's range take its nearest
+  // end. For values that a generic encoder may have written as doubles.
+  Truncated,
+  // A list of records whose elements that are not objects are passed over;
+  // a list without any object leaves the field as it was.
+  ObjectsOnly,
+};
+
 // One declared field: its Go-style name for messages (%+v, %#v), its JSON key,
-// the member and the omission rule.
+// the member, the omission rule and how it is read.
 template <class Rec, class M>
 struct Field {
   using Record = Rec;
@@ -93,6 +115,7 @@ struct Field {
   std::string_view key;
   M Rec::*member;
   Omit omit;
+  Read read = Read::Plain;
 };
 
 // ---- decoding primitives ----------------------------------------------------
@@ -158,6 +181,13 @@ bool FailDecode(Cursor& c, Error error);
 // Fails the decoding with a wrong-type error for this value.
 bool FailType(Cursor& c, std::string_view expected);
 
+// For the field options of Read. A number of any form as an integer of
+// [min, max], truncated toward zero and clamped to the range (null leaves
+// `out` unchanged); and whether the value is an object, without reading it.
+bool ReadTruncated(Cursor& c, std::int64_t& out, std::int64_t min, std::int64_t max,
+                   std::string_view typeName);
+bool IsObject(Cursor& c);
+
 // ---- codecs -------------------------------------------------------------------
 //
 // Codec<T> is how a type travels as JSON. The library specializes it for
@@ -222,6 +252,18 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+template <class T>
+struct IsListOrMap : std::false_type {};
+template <class T, class A>
+struct IsListOrMap<std::vector<T, A>> : std::true_type {};
+template <class K, class V, class C, class A>
+struct IsListOrMap<std::map<K, V, C, A>> : std::true_type {};
+
+template <class T>
+struct IsRecordList : std::false_type {};
+template <class T, class A>
+struct IsRecordList<std::vector<T, A>> : std::bool_constant<Record<T>> {};
+
 // Record keys are written without escaping, so they are restricted to
 // printable ASCII that JSON strings carry as is.
 consteval bool IsPlainKey(std::string_view key) {
@@ -236,7 +278,7 @@ consteval bool IsPlainKey(std::string_view key) {
 // Declares a field. Mistakes in a declaration stop the compilation here.
 template <class Rec, class M>
 consteval Field<Rec, M> F(std::string_view name, std::string_view key, M Rec::*member,
-                          Omit omit = Omit::Never) {
+                          Omit omit = Omit::Never, Read read = Read::Plain) {
   if (!IsPlainKey(key)) {
     throw "a record key must be printable ASCII without \" \\ < > &";
   }
@@ -246,7 +288,14 @@ consteval Field<Rec, M> F(std::string_view name, std::string_view key, M Rec::*m
   if (omit == Omit::Absent && !IsOptional<M>::value) {
     throw "Omit::Absent applies to std::optional members";
   }
-  return Field<Rec, M>{name, key, member, omit};
+  if (read == Read::Truncated &&
+      !(std::is_integral_v<M> && std::is_signed_v<M> && !std::is_same_v<M, char>)) {
+    throw "Read::Truncated applies to signed integer members";
+  }
+  if (read == Read::ObjectsOnly && !IsRecordList<M>::value) {
+    throw "Read::ObjectsOnly applies to lists of records";
+  }
+  return Field<Rec, M>{name, key, member, omit, read};
 }
 
 // ---- built-in codecs -------------------------------------------------------
@@ -343,7 +392,15 @@ struct Codec<std::optional<T>> {
     if (!v) v.emplace();
     return Codec<T>::Decode(c, *v);
   }
-  static bool IsEmpty(const std::optional<T>& v) { return !v.has_value(); }
+  // A list or map that is there but empty is as empty as one that is not.
+  static bool IsEmpty(const std::optional<T>& v) {
+    if (!v) return true;
+    if constexpr (IsListOrMap<T>::value) {
+      return Codec<T>::IsEmpty(*v);
+    } else {
+      return false;
+    }
+  }
   static std::string TypeName() { return "*" + JsonTypeName<T>(); }
 };
 
@@ -492,17 +549,96 @@ void EncodeFieldAt(JsonWriter& w, const T& rec) {
   constexpr const auto& f = std::get<I>(T::kFields);
   using M = FieldMember<T, I>;
   const M& v = rec.*(f.member);
-  if constexpr (f.omit != Omit::Never) {
+  if constexpr (f.omit == Omit::Absent) {
+    if (!v.has_value()) return;
+  } else if constexpr (f.omit == Omit::Empty) {
     if (Codec<M>::IsEmpty(v)) return;
   }
   w.PlainKey(f.key);
   Codec<M>::Encode(w, v);
 }
 
+// ---- field options (Read) ----
+
+template <class T>
+constexpr bool HasRequiredFields() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return ((std::get<I>(T::kFields).read == Read::Required) || ... || false);
+  }
+  (std::make_index_sequence<kFieldCount<T>>{});
+}
+
+// A record with required fields is read together with the set of the fields
+// it met; any other record is read on its own.
+template <class T>
+struct Reading {
+  T* record;
+  std::bitset<kMaxRecordFields> met;
+};
+
+inline Error MissingRequired(std::string_view key) {
+  return Error::New("missing required property %s",
+                    "missing required property " + std::string(key));
+}
+
+template <class R, class A>
+bool DecodeObjectsOnly(Cursor& c, std::vector<R, A>& v) {
+  std::vector<R, A> read;
+  if (!ReadArray(
+          c, &read,
+          [](Cursor& e, void* target) {
+            if (!IsObject(e)) return true;  // passed over
+            return Codec<R>::Decode(e, static_cast<std::vector<R, A>*>(target)->emplace_back());
+          },
+          &Codec<std::vector<R, A>>::TypeName)) {
+    return false;
+  }
+  if (!read.empty()) v = std::move(read);
+  return true;
+}
+
 template <class T, std::size_t I>
-bool DecodeFieldAt(Cursor& c, void* rec) {
+bool DecodeFieldAt(Cursor& c, void* target) {
   constexpr const auto& f = std::get<I>(T::kFields);
-  return Codec<FieldMember<T, I>>::Decode(c, static_cast<T*>(rec)->*(f.member));
+  using M = FieldMember<T, I>;
+  T* rec = nullptr;
+  if constexpr (HasRequiredFields<T>()) {
+    auto& reading = *static_cast<Reading<T>*>(target);
+    rec = reading.record;
+    if constexpr (f.read == Read::Required) {
+      if (ConsumeNull(c)) return FailDecode(c, MissingRequired(f.key));
+      reading.met.set(I);
+    }
+  } else {
+    rec = static_cast<T*>(target);
+  }
+  M& m = rec->*(f.member);
+  if constexpr (f.read == Read::Truncated) {
+    std::int64_t x = m;
+    if (!ReadTruncated(c, x, std::numeric_limits<M>::min(), std::numeric_limits<M>::max(),
+                       IntegerTypeName<M>())) {
+      return false;
+    }
+    m = static_cast<M>(x);
+    return true;
+  } else if constexpr (f.read == Read::ObjectsOnly) {
+    return DecodeObjectsOnly(c, m);
+  } else {
+    return Codec<M>::Decode(c, m);
+  }
+}
+
+// The first required field, in declared order, that the record did not meet.
+template <class T>
+bool CheckRequired(Cursor& c, const std::bitset<kMaxRecordFields>& met) {
+  bool ok = true;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((ok = ok && (std::get<I>(T::kFields).read != Read::Required || met.test(I) ||
+                  FailDecode(c, MissingRequired(std::get<I>(T::kFields).key)))),
+     ...);
+  }
+  (std::make_index_sequence<kFieldCount<T>>{});
+  return ok;
 }
 
 template <class T>
@@ -534,7 +670,16 @@ requires(Record<T> && !TextValued<T>) struct Codec<T> {
     (std::make_index_sequence<kFieldCount<T>>{});
     w.EndObject();
   }
-  static bool Decode(Cursor& c, T& v) { return ReadRecord(c, RecordTableOf<T>::kTable, &v); }
+  static bool Decode(Cursor& c, T& v) {
+    if constexpr (HasRequiredFields<T>()) {
+      if (ConsumeNull(c)) return true;
+      Reading<T> reading{&v, {}};
+      if (!ReadRecord(c, RecordTableOf<T>::kTable, &reading)) return false;
+      return CheckRequired<T>(c, reading.met);
+    } else {
+      return ReadRecord(c, RecordTableOf<T>::kTable, &v);
+    }
+  }
   static std::string TypeName() {
     return std::string(T::kFmtPackage) + "." + std::string(T::kFmtName);
   }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "e2e/harness.h"
 #include "sim/demo_fleet.h"
@@ -16,6 +17,11 @@ struct Golden {
   std::string file;
   std::vector<std::string> args;
 };
+
+// ctest lists a case under its name and this text; without it the text holds
+// the parameter's bytes, which differ from run to run, so ctest could never
+// match a case with its earlier timings.
+void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.file; }
 
 std::vector<Golden> Goldens() {
   const std::string full(sim::demo::kFullGateway);

@@ -189,6 +189,21 @@ TEST_F(GatewayTest, HealthReportsItsOwnFailures) {
   EXPECT_THAT(bad.err, Not(HasSubstr("couldn't understand response from server")));
 }
 
+TEST_F(GatewayTest, ConfigurationListWithNullIsAParsingError) {
+  // A null among the configurations has no type: a parsing error, not an
+  // empty row.
+  sim_->SetFault(
+      "GET /v1/gateways/{serial}/configuration",
+      sim::Fault::WithStatus(200, R"([{"type":"TIME","settings":{"zone":"UTC"}},null])"));
+  auto r = RunAPI({"gateway", "configuration", kFull, "-v"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, HasSubstr("missing required property type"));
+  EXPECT_THAT(r.err,
+              HasSubstr("Error: couldn't understand response from server: " + sim_->Endpoint() +
+                        "/gateways/" + kFull + "/configuration - response: "));
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(GatewayTest, ConfigurationTakesAnyArgument) {
   auto r = RunAPI({"gateway", "configuration", kFull});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -91,17 +91,19 @@ TEST(AppSettingsTest, GenericObjects) {
   EXPECT_EQ(*set.ToJSONObject(), (json{{"a", json::object()}, {"b", {{"x", 1}}}}));
   EXPECT_EQ(*appSettings(kAppSets).ToJSONObject(), json::object());
 
+  // A generic object reads as its JSON text does, errors included; the
+  // value of an app is never shown, so a secret in it stays out.
   appSettings bad(kAppSets);
   auto st = bad.FromJSONObject(json{{"a", 5}});
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error().Message(),
-            "expected a map[string]interface{} value for `App Config values` (5)");
-  // The value of an app whose name is sensitive is not shown.
+            "json: cannot decode number into the options of an app of type "
+            "map[string]interface {}");
   auto secret = bad.FromJSONObject(json{{"token", "s3cr3t-value"}});
   ASSERT_FALSE(secret.has_value());
   EXPECT_EQ(secret.error().Message(),
-            "expected a map[string]interface{} value for `App Config values` (" +
-                Marker("\"s3cr3t-value\"") + ")");
+            "json: cannot decode string into the options of an app of "
+            "type map[string]interface {}");
 }
 
 TEST(AppSettingsTest, ValidateChecksTopLevelOptionNames) {

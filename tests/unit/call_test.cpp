@@ -19,6 +19,7 @@
 
 #include "cli/commands/root.h"
 #include "cli/config/endpoint.h"
+#include "marshal/api_key.h"
 #include "platform/log.h"
 
 namespace norvik::cli::halvora {
@@ -58,6 +59,17 @@ class Server {
                                  if (offset == 0) sink.write("0123456789", 10);
                                  return false;
                                });
+    });
+    // An answer that carries an API key's secret, with the status asked for:
+    // the secret as a text beside a field of the wrong type, or as a number.
+    server_.Get(R"(/v1/secret/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.status = std::stoi(req.matches[1]);
+      res.set_content(R"({"token":"tok","secret":"s3cr3t-value","created":5})", "application/json");
+    });
+    server_.Get("/v1/secret-number", [this](const httplib::Request& req, httplib::Response& res) {
+      Record(req);
+      res.set_content(R"({"token":"tok","secret":987654321})", "application/json");
     });
     server_.Post("/v1/echo", [this](const httplib::Request& req, httplib::Response& res) {
       Record(req);
@@ -157,6 +169,85 @@ TEST_F(CallTest, AcceptedStatuses) {
       }
     }
   }
+}
+
+// A request that takes one status only: other statuses below 300 fail with
+// their own message, 300 and more stay API errors.
+TEST_F(CallTest, ExpectedStatus) {
+  struct Case {
+    int expected;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {204, 204, ""},
+      {204, 200, "expected 204 but got 200: "},
+      {200, 204, "expected 200 but got 204: "},
+      {200, 299, "expected 200 but got 299: "},
+      {204, 404, "API Error - Status: 404, Message: 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    for (bool direct : {false, true}) {
+      const std::string url = "status/" + std::to_string(c.status);
+      SCOPED_TRACE(url + (direct ? " direct" : " call") + " expecting " +
+                   std::to_string(c.expected));
+      auto options = Options().Expecting(c.expected);
+      auto resp = direct ? callDirect("GET", url, options) : call("GET", url, options);
+      if (c.error.empty()) {
+        ASSERT_TRUE(resp) << resp.error().Message();
+        EXPECT_EQ(resp->status, c.status);
+      } else {
+        ASSERT_FALSE(resp);
+        EXPECT_EQ(resp.error().Message(), c.error);
+      }
+    }
+  }
+  // The answer's body follows the statuses.
+  auto withBody = call("GET", "secret/200", Options().Expecting(204));
+  ASSERT_FALSE(withBody);
+  EXPECT_EQ(withBody.error().Message(),
+            R"(expected 204 but got 200: {"token":"tok","secret":"s3cr3t-value","created":5})");
+}
+
+// An answer that may carry a secret never shows it in an error or a log
+// line, whichever way it fails; without the option the body shows as it came.
+TEST_F(CallTest, SecretAnswersAreRedactedWhereverTheyAreShown) {
+  const std::string redacted = R"({"token":"REDACTED","secret":"REDACTED","created":5})";
+  auto undecodable =
+      callAndDecode<marshal::APIKey>("GET", "secret/200", Options().WithSecretAnswer());
+  ASSERT_FALSE(undecodable);
+  EXPECT_EQ(undecodable.error().Message(),
+            "couldn't understand response from server: " + server_->Endpoint() +
+                "/secret/200 - response: " + redacted);
+
+  auto refused = call("GET", "secret/500", Options().WithSecretAnswer());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), "API Error - " + redacted);
+
+  auto unexpected = call("GET", "secret/200", Options().WithSecretAnswer().Expecting(204));
+  ASSERT_FALSE(unexpected);
+  EXPECT_EQ(unexpected.error().Message(), "expected 204 but got 200: " + redacted);
+
+  auto streamed =
+      call("GET", "secret/503", Options().WithSecretAnswer().WithAnswerStream(AnswerStream{}));
+  ASSERT_FALSE(streamed);
+  EXPECT_EQ(streamed.error().Message(), "API Error - " + redacted);
+
+  // The decoder's own error goes to the debug line; a number it quotes is
+  // the secret itself.
+  auto number =
+      callAndDecode<marshal::APIKey>("GET", "secret-number", Options().WithSecretAnswer());
+  ASSERT_FALSE(number);
+  EXPECT_THAT(number.error().Message(), HasSubstr(R"("secret":"REDACTED")"));
+  EXPECT_THAT(log_.str(), HasSubstr("number REDACTED"));
+
+  for (const std::string secret : {"s3cr3t-value", "987654321"}) {
+    EXPECT_THAT(log_.str(), Not(HasSubstr(secret)));
+  }
+
+  auto plain = callAndDecode<marshal::APIKey>("GET", "secret/200", Options());
+  ASSERT_FALSE(plain);
+  EXPECT_THAT(plain.error().Message(), HasSubstr("s3cr3t-value"));
 }
 
 TEST_F(CallTest, OnlyCallWritesTheDebugLine) {

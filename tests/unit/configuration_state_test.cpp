@@ -99,6 +99,34 @@ TEST(ConfigurationStateTest, ListDecodesThroughTheProcessWideFactory) {
   EXPECT_EQ(*platform::record::TryToJson(*empty), R"({"configurations":[]})");
 }
 
+TEST(ConfigurationStateTest, NullIsAStateWithoutItsType) {
+  // Alone, in a list or in a gateway's list, null reads as an object without
+  // keys: the type is missing. (It used to read as an empty state, which the
+  // gateway views printed as an empty row.)
+  ConfigurationState alone;
+  auto st = alone.UnmarshalJSON("null", FakeFactory());
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().Message(), "missing required property type");
+  for (const char* list : {"[null]", R"([{"type":"TIME"},null])"}) {
+    auto states = platform::record::FromJson<std::vector<ConfigurationState>>(list);
+    ASSERT_FALSE(states.has_value()) << list;
+    EXPECT_EQ(states.error().Message(), "missing required property type") << list;
+  }
+  auto wrapped =
+      platform::record::FromJson<ConfigurationStatesList>(R"({"configurations":[null]})");
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_EQ(wrapped.error().Message(), "missing required property type");
+
+  auto site = platform::record::FromJson<SiteConfigurationsList>(R"({"configurations":[null]})");
+  ASSERT_FALSE(site.has_value());
+  EXPECT_EQ(site.error().Message(), "missing required property type");
+
+  // An absent list is still nothing at all.
+  auto none = platform::record::FromJson<ConfigurationStatesList>(R"({"configurations":null})");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->Configs.empty());
+}
+
 TEST(ConfigurationStateTest, FromDesiredRedactsTheDocument) {
   configs::DesiredConfiguration d;
   d.ConfigType = configs::kTime;

@@ -24,7 +24,7 @@ configs::ReportedConfig Report(std::int64_t version, const char* settings, const
   r.Version = version;
   r.ReportedAt = 1000 + version;
   r.Meta = configs::Meta("M" + std::to_string(version));
-  r.Data = configs::ReportedData{json::parse(settings), json::parse(status)};
+  r.Data = configs::ReportedData{configs::RawJsonObject(settings), json::parse(status)};
   return r;
 }
 
@@ -129,7 +129,8 @@ TEST(CurrentConfigTest, UpdateFromReportsStatusAndDocumentFailures) {
 
   auto badDoc = Current(1).UpdateFrom(Report(2, R"({"zone":3})", "{}"), FakeFactory());
   ASSERT_FALSE(badDoc.has_value());
-  EXPECT_EQ(badDoc.error().Message(), "expected a string value for `zone` (map[zone:3])");
+  EXPECT_EQ(badDoc.error().Message(),
+            "json: cannot decode number 3 into FakeTime.zone of type string");
 }
 
 TEST(CurrentConfigTest, GetMarshalledState) {

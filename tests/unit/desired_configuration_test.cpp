@@ -129,10 +129,22 @@ TEST(DesiredConfigurationTest, DecodesThroughTheRecordTables) {
   ASSERT_TRUE(ok.has_value()) << ok.error().Message();
   ASSERT_EQ(ok->size(), 1u);
   EXPECT_EQ((*ok)[0].Serial, "S");
-  auto missing = platform::record::FromJson<std::vector<DesiredConfiguration>>(R"([{}])");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().Message(),
+  // null reads as an object without keys, alone or in a list, as
+  // UnmarshalJSON reads it.
+  for (const char* empty : {R"([{}])", "[null]"}) {
+    auto missing = platform::record::FromJson<std::vector<DesiredConfiguration>>(empty);
+    ASSERT_FALSE(missing.has_value()) << empty;
+    EXPECT_EQ(missing.error().Message(),
+              "unmarshaling error: expected field type was not present.  map[].");
+  }
+  DesiredConfiguration d;
+  auto alone = d.UnmarshalJSON("null", FakeFactory());
+  ASSERT_FALSE(alone.has_value());
+  EXPECT_EQ(alone.error().Message(),
             "unmarshaling error: expected field type was not present.  map[].");
+  auto viaCodec = platform::record::FromJson<DesiredConfiguration>("null");
+  ASSERT_FALSE(viaCodec.has_value());
+  EXPECT_EQ(viaCodec.error().Message(), alone.error().Message());
 }
 
 DesiredConfiguration Good() {

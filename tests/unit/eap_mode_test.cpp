@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/record.h"
 #include "shared/configs/time_settings.h"
 
 namespace norvik::shared::configs {
 namespace {
-
-using nlohmann::json;
 
 std::string Encode(const Settings& doc) {
   std::string out;
@@ -44,34 +40,8 @@ TEST(EAPModeTest, JSONFormRoundTrips) {
   EXPECT_EQ(Encode(Mode(false, "")), R"({"enabled":false})");
 }
 
-TEST(EAPModeTest, FromJSONObject) {
-  EAPMode m;
-  ASSERT_TRUE(m.FromJSONObject(json{{"enabled", true}, {"channel", "edge"}}).has_value());
-  EXPECT_EQ(m, Mode(true, "edge"));
-
-  struct Case {
-    json object;
-    std::string message;
-  };
-  const Case cases[] = {
-      {json{{"channel", "edge"}}, "missing required property enabled (map[channel:edge])"},
-      {json{{"enabled", "yes"}}, "expected a bool value for `enabled` (map[enabled:yes])"},
-      {json{{"enabled", nullptr}}, "expected a bool value for `enabled` (map[enabled:<nil>])"},
-      {json{{"enabled", true}, {"channel", 5}},
-       "expected a string value for `channel` (map[channel:5 enabled:true])"},
-  };
-  for (const auto& c : cases) {
-    EAPMode doc;
-    auto st = doc.FromJSONObject(c.object);
-    ASSERT_FALSE(st.has_value()) << c.object.dump();
-    EXPECT_EQ(st.error().Message(), c.message);
-  }
-}
-
-TEST(EAPModeTest, ToJSONObjectWritesTheChannelOnlyWhenEnabled) {
-  EXPECT_EQ(*Mode(true, "edge").ToJSONObject(), (json{{"enabled", true}, {"channel", "edge"}}));
-  EXPECT_EQ(*Mode(false, "edge").ToJSONObject(), (json{{"enabled", false}}));
-}
+// How every path reads an EAP-mode document (the generic object among them)
+// is the agreement table of settings_test.cpp.
 
 TEST(EAPModeTest, Validate) {
   struct Case {

@@ -9,7 +9,6 @@
 
 #include "platform/record.h"
 #include "shared/comparison/comparison.h"
-#include "shared/configs/reported_config.h"
 #include "shared/configs/settings.h"
 #include "shared/secrets/redactor.h"
 
@@ -22,29 +21,12 @@ struct FakeTime : shared::configs::RecordSettings<FakeTime> {
 
   shared::configs::Type ConfigType() const override { return shared::configs::kTime; }
 
-  norvik::Status FromJSONObject(const nlohmann::json& object) override {
-    if (auto it = object.find("zone"); it != object.end()) {
-      if (!it->is_string()) {
-        return Fail(shared::configs::ExpectedValueError("string", "zone", object));
-      }
-      Zone = it->get<std::string>();
-    }
-    if (auto it = object.find("password"); it != object.end() && it->is_string()) {
-      Password = it->get<std::string>();
-    }
-    return {};
-  }
-
   Result<std::unique_ptr<shared::configs::Settings>> Redacted() const override {
     auto json = shared::secrets::RedactStruct(*this);
     if (!json) return Fail(json.error());
     auto copy = std::make_unique<FakeTime>();
     if (auto st = copy->DecodeJson(*json); !st) return Fail(st.error());
     return std::unique_ptr<shared::configs::Settings>(std::move(copy));
-  }
-
-  Result<nlohmann::json> ToJSONObject() const override {
-    return nlohmann::json{{"zone", Zone}, {"servers", Servers}};
   }
 
   norvik::Status Validate() const override {

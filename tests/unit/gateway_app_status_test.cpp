@@ -213,5 +213,22 @@ TEST(GatewayAppStatusTest, JsonGoesThroughTheWireForm) {
   EXPECT_EQ(bad.error().Message(), "invalid channel - nightly");
 }
 
+TEST(GatewayAppStatusTest, NullIsTheStatusOfAnEmptyWireRecord) {
+  // What null gives writes and reads back to itself.
+  auto app = FromJson<GatewayAppStatus>("null");
+  ASSERT_TRUE(app.has_value()) << app.error().Message();
+  EXPECT_EQ(*app, *GatewayAppStatus::FromMarshal(marshal::GatewayAppStatus{}));
+  EXPECT_EQ(app->Vendor(), "snapcraft");
+  auto again = FromJson<GatewayAppStatus>(ToJson(*app));
+  ASSERT_TRUE(again.has_value()) << again.error().Message();
+  EXPECT_EQ(*again, *app);
+
+  auto list = FromJson<std::vector<GatewayAppStatus>>(R"([null,{"name":"a"}])");
+  ASSERT_TRUE(list.has_value()) << list.error().Message();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->at(0), *app);
+  EXPECT_EQ(list->at(1).Name(), "a");
+}
+
 }  // namespace
 }  // namespace norvik::model

@@ -92,6 +92,26 @@ TEST(MarshalGatewayTest, AbsentAndNullFieldsDecodeAsAbsent) {
   }
 }
 
+TEST(MarshalGatewayTest, EmptySiteTagsAreLeftOut) {
+  // Like every field left out when empty: absent, null and [] alike.
+  for (const char* siteTags : {"", R"(,"siteTags":null)", R"(,"siteTags":[])"}) {
+    auto gw = FromJson<Gateway>(std::string(R"({"serial":"GW1")") + siteTags + "}");
+    ASSERT_TRUE(gw.has_value()) << gw.error().Message();
+    EXPECT_EQ(TryToJson(*gw)->find("siteTags"), std::string::npos) << siteTags;
+  }
+  Gateway gw;
+  gw.SiteTags.emplace();
+  EXPECT_EQ(TryToJson(gw)->find("siteTags"), std::string::npos);
+  gw.SiteTags->push_back(Tag{"k", "v", true});
+  EXPECT_NE(TryToJson(gw)->find(R"("siteTags":[{"key":"k","value":"v","forSite":true}])"),
+            std::string::npos)
+      << *TryToJson(gw);
+  // The list of configurations is left out only when absent.
+  Gateway configured;
+  configured.CurrentConfigurations.emplace();
+  EXPECT_NE(TryToJson(configured)->find(R"("configurations":[])"), std::string::npos);
+}
+
 TEST(MarshalGatewayTest, WrongTypesFail) {
   for (const char* bad : {
            R"({"serial":1})",

@@ -207,9 +207,7 @@ TEST(GatewayEntityTest, ToMarshalWithoutCheckInOrConfigurations) {
 struct CustomDoc : configs::RecordSettings<CustomDoc> {
   std::string X;
   configs::Type ConfigType() const override { return configs::Type("CUSTOM"); }
-  norvik::Status FromJSONObject(const nlohmann::json&) override { return {}; }
   Result<std::unique_ptr<configs::Settings>> Redacted() const override { return Clone(); }
-  Result<nlohmann::json> ToJSONObject() const override { return nlohmann::json::object(); }
   norvik::Status Validate() const override { return {}; }
   shared::comparison::Equality IsEqualTo(const shared::comparison::Value&) const override {
     return shared::comparison::Equality::Equal();

@@ -75,9 +75,8 @@ TEST(NetworkConfigurationTest, AbsentMembersAreLeftOutOrWrittenAsNull) {
       R"({"connections":{"x":{"connection":{},"802-11-wireless-security":{"psk":"","key-mgmt":""}}}})");
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(empty->NamedConnections.at("x").WirelessSecurity->PSK, "");
-  EXPECT_EQ(ToJson(*empty),
-            R"({"connections":{"x":{"connection":{"type":"","id":""},)"
-            R"("802-11-wireless-security":{"psk":"","key-mgmt":""}}}})");
+  EXPECT_EQ(ToJson(*empty), R"({"connections":{"x":{"connection":{"type":"","id":""},)"
+                            R"("802-11-wireless-security":{"psk":"","key-mgmt":""}}}})");
 
   EXPECT_EQ(ToJson(NetworkConfiguration{}), R"({"connections":{}})");
 }
@@ -146,15 +145,15 @@ TEST(NetworkConfigurationTest, FromJSONObjectTakesNumbersReadAsDoubles) {
   EXPECT_EQ(w.Wireless->Channel, 11u);
 }
 
-TEST(NetworkConfigurationTest, FromJSONObjectFallsBackToTheOlderForm) {
+TEST(NetworkConfigurationTest, FallsBackToTheOlderForm) {
   NetworkConfiguration doc;
   doc.Region = "FR";
   doc.NamedConnections.emplace("old", WiredProfile("old"));
 
   // "region" holding a profile does not read in the current form; as a bare
   // table of connections it is a connection called "region".
-  auto older = nlohmann::json::parse(
-      R"({"region":{"connection":{"type":"802-3-ethernet","id":"region"}}})");
+  auto older =
+      nlohmann::json::parse(R"({"region":{"connection":{"type":"802-3-ethernet","id":"region"}}})");
   ASSERT_TRUE(doc.FromJSONObject(older).has_value());
   EXPECT_TRUE(doc.Region.empty());
   ASSERT_EQ(doc.NamedConnections.size(), 1u);
@@ -166,12 +165,23 @@ TEST(NetworkConfigurationTest, FromJSONObjectFallsBackToTheOlderForm) {
   ASSERT_TRUE(doc.FromJSONObject(ambiguous).has_value());
   EXPECT_TRUE(doc.NamedConnections.empty());
 
-  // Neither form: the older form's failure is returned and the document kept.
+  // Neither form: the current form's failure is returned and the document
+  // kept. The typed form reads the same way.
   doc.NamedConnections.emplace("keep", WiredProfile("keep"));
-  for (const char* bad : {R"({"region":5})", R"([1,2])", R"("text")"}) {
-    EXPECT_FALSE(doc.FromJSONObject(nlohmann::json::parse(bad)).has_value()) << bad;
+  for (const char* bad : {R"({"region":5})", R"({"connections":[]})", R"([1,2])", R"("text")"}) {
+    auto current = platform::record::FromJson<NetworkConfiguration>(bad);
+    ASSERT_FALSE(current.has_value()) << bad;
+    auto st = doc.FromJSONObject(nlohmann::json::parse(bad));
+    ASSERT_FALSE(st.has_value()) << bad;
+    EXPECT_EQ(st.error().Message(), current.error().Message()) << bad;
+    auto typed = doc.DecodeJson(bad);
+    ASSERT_FALSE(typed.has_value()) << bad;
+    EXPECT_EQ(typed.error().Message(), current.error().Message()) << bad;
     EXPECT_EQ(doc.NamedConnections.size(), 1u) << bad;
   }
+  ASSERT_TRUE(doc.DecodeJson(R"({"region":{"connection":{"id":"region"}}})").has_value());
+  EXPECT_EQ(doc.NamedConnections.size(), 1u);
+  EXPECT_EQ(doc.NamedConnections.count("region"), 1u);
 }
 
 // ---- defaults ---------------------------------------------------------------------
@@ -336,12 +346,10 @@ TEST(NetworkConfigurationTest, EveryRuleHasItsMessage) {
        "value of ipv4.method is invalid - must be one of [auto manual link-local] but is dhcp",
        true},
       {"two address parts", [](auto& d) { At(d, "eth0").IPv4->Addresses = "192.168.0.1,8"; },
-       "ip, subnet mask, and gateway is a required property when ipv4.addresses is provided",
-       true},
+       "ip, subnet mask, and gateway is a required property when ipv4.addresses is provided", true},
       {"four address parts",
        [](auto& d) { At(d, "eth0").IPv4->Addresses = "192.168.0.1,8,10.0.0.1,x"; },
-       "ip, subnet mask, and gateway is a required property when ipv4.addresses is provided",
-       true},
+       "ip, subnet mask, and gateway is a required property when ipv4.addresses is provided", true},
       {"bad address ip", [](auto& d) { At(d, "eth0").IPv4->Addresses = "192.168.0,8,10.0.0.1"; },
        "a valid IP address is required for property ipv4.addresses.ip", true},
       {"empty address ip", [](auto& d) { At(d, "eth0").IPv4->Addresses = ",8,10.0.0.1"; },
@@ -360,7 +368,10 @@ TEST(NetworkConfigurationTest, EveryRuleHasItsMessage) {
          At(d, "eth0").IPv4->DNS = {"8.8.8"};
        },
        "a valid IP address is required for property ipv4.dns", true},
-      {"empty dns entry", [](auto& d) { At(d, "home").IPv4->DNS = {"1.1.1.1", ""}; },
+      {"empty dns entry",
+       [](auto& d) {
+         At(d, "home").IPv4->DNS = {"1.1.1.1", ""};
+       },
        "a valid IP address is required for property ipv4.dns", true},
       {"id differs in case", [](auto& d) { At(d, "home").Connection.ID = "Home"; },
        "the connection ID must match the connection name; home is provided as the name, but the "
@@ -390,7 +401,10 @@ TEST(NetworkConfigurationTest, EveryRuleHasItsMessage) {
        "value of wireless.keyManagement is invalid - must be one of [none ieee8021x wpa-none "
        "wpa-psk wpa-eap] but is wep",
        true},
-      {"unknown eap method", [](auto& d) { At(d, "office").EAP->EAP = {"peap", "chap"}; },
+      {"unknown eap method",
+       [](auto& d) {
+         At(d, "office").EAP->EAP = {"peap", "chap"};
+       },
        "at least one value from 802-1x.eap is invalid - must be one of [leap md5 tls peap ttls pwd "
        "fast] but is peap, chap",
        true},

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/format.h"
@@ -18,26 +17,15 @@ using testfakes::FakeTime;
 
 std::string MessageOf(const norvik::Status& s) { return s ? std::string() : s.error().Message(); }
 
-TEST(JsonInt64Test, IntegersDoublesAndOthers) {
-  EXPECT_EQ(JsonInt64(json(7)), 7);
-  EXPECT_EQ(JsonInt64(json(-7)), -7);
-  EXPECT_EQ(JsonInt64(json(3.9)), 3);
-  EXPECT_EQ(JsonInt64(json(-3.9)), -3);
-  EXPECT_EQ(JsonInt64(json(1e300)), std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(JsonInt64(json(-1e300)), std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(JsonInt64(json(std::numeric_limits<std::uint64_t>::max())),
-            std::numeric_limits<std::int64_t>::max());
-  EXPECT_FALSE(JsonInt64(json("7")).has_value());
-  EXPECT_FALSE(JsonInt64(json(nullptr)).has_value());
-  EXPECT_FALSE(JsonInt64(json(true)).has_value());
-}
-
 TEST(ApplyErrorTest, FromJSONObject) {
   ApplyError e;
   ASSERT_TRUE(e.FromJSONObject(json::object()).has_value());
   EXPECT_EQ(e, ApplyError{});
 
+  // A time written as a double is truncated; null leaves a field as it is.
   ASSERT_TRUE(e.FromJSONObject(json::parse(R"({"occurred":12.7,"message":"boom","source":"s"})")));
+  EXPECT_EQ(e, (ApplyError{12, "boom", "s"}));
+  ASSERT_TRUE(e.FromJSONObject(json::parse(R"({"source":null})")));
   EXPECT_EQ(e, (ApplyError{12, "boom", "s"}));
 
   struct Bad {
@@ -45,9 +33,8 @@ TEST(ApplyErrorTest, FromJSONObject) {
     const char* message;
   };
   const Bad cases[] = {
-      {R"({"occurred":"12"})", "expected a int64 value for `occurred` (map[occurred:12])"},
-      {R"({"message":5})", "expected a string value for `message` (map[message:5])"},
-      {R"({"source":null})", "expected a string value for `source` (map[source:<nil>])"},
+      {R"({"occurred":"12"})", "json: cannot decode string into ApplyError.occurred of type int64"},
+      {R"({"message":5})", "json: cannot decode number 5 into ApplyError.message of type string"},
   };
   for (const auto& c : cases) {
     ApplyError x;
@@ -55,19 +42,17 @@ TEST(ApplyErrorTest, FromJSONObject) {
   }
 }
 
-TEST(ApplyErrorTest, WrongKindMessagesRedactSensitiveValues) {
+TEST(ApplyErrorTest, WrongKindMessagesShowNoValues) {
   ApplyError e;
   auto st = e.FromJSONObject(json::parse(R"({"occurred":"x","token":"s3cret"})"));
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error().Message().find("s3cret"), std::string::npos) << st.error().Message();
-  EXPECT_NE(st.error().Message().find("token:REDACTED:"), std::string::npos)
-      << st.error().Message();
 }
 
 TEST(ApplyErrorTest, ToJSONObjectAndValidate) {
-  EXPECT_EQ((ApplyError{5, "m", ""}).ToJSONObject().dump(), R"({"message":"m","occurred":5.0})");
-  EXPECT_EQ((ApplyError{5, "m", "s"}).ToJSONObject().dump(),
-            R"({"message":"m","occurred":5.0,"source":"s"})");
+  EXPECT_EQ((ApplyError{5, "m", ""}).ToJSONObject()->dump(), R"({"message":"m","occurred":5})");
+  EXPECT_EQ((ApplyError{5, "m", "s"}).ToJSONObject()->dump(),
+            R"({"message":"m","occurred":5,"source":"s"})");
   EXPECT_EQ(MessageOf(ApplyError{0, "m", ""}.Validate()),
             "missing required property timestamp ({Timestamp:0 Error:m Source:})");
   EXPECT_EQ(MessageOf(ApplyError{3, "", ""}.Validate()),
@@ -75,6 +60,9 @@ TEST(ApplyErrorTest, ToJSONObjectAndValidate) {
   EXPECT_EQ(MessageOf(ApplyError{3, "m", ""}.Validate()), "");
 }
 
+// The status reads through its record table, which declares how a gateway's
+// report may write it: integers as doubles, entries of the error list that
+// are not objects.
 TEST(DesiredConfigStatusTest, FromJSONObject) {
   DesiredConfigStatus s;
   ASSERT_TRUE(s.FromJSONObject(json::parse(
@@ -89,6 +77,8 @@ TEST(DesiredConfigStatusTest, FromJSONObject) {
   EXPECT_EQ(s.Errs.size(), 1u);
   ASSERT_TRUE(s.FromJSONObject(json::parse(R"({"errors":[]})")));
   EXPECT_EQ(s.Errs.size(), 1u);
+  ASSERT_TRUE(s.FromJSONObject(json::parse(R"({"errors":[{"occurred":2,"message":"n"}]})")));
+  EXPECT_EQ(s.Errs, std::vector<ApplyError>{(ApplyError{2, "n", ""})});
 }
 
 TEST(DesiredConfigStatusTest, FromJSONObjectFailures) {
@@ -98,12 +88,15 @@ TEST(DesiredConfigStatusTest, FromJSONObjectFailures) {
   };
   const Bad cases[] = {
       {R"({"state":"DONE"})", "DONE is not a valid State"},
-      {R"({"state":1})", "expected a string value for `state` (map[state:1])"},
+      {R"({"state":""})", " is not a valid State"},
+      {R"({"state":1})",
+       "json: cannot decode number 1 into DesiredConfigStatus.state of type string"},
       {R"({"desiredVersion":"3"})",
-       "expected a int64 value for `desiredVersion` (map[desiredVersion:3])"},
-      {R"({"errors":{}})", "expected a []*ConfigError value for `errors` (map[errors:map[]])"},
+       "json: cannot decode string into DesiredConfigStatus.desiredVersion of type int64"},
+      {R"({"errors":{}})",
+       "json: cannot decode object into DesiredConfigStatus.errors of type []configs.ApplyError"},
       {R"({"errors":[{"occurred":"x"}]})",
-       "expected a int64 value for `occurred` (map[occurred:x])"},
+       "json: cannot decode string into DesiredConfigStatus.errors.occurred of type int64"},
   };
   for (const auto& c : cases) {
     DesiredConfigStatus s;
@@ -112,14 +105,14 @@ TEST(DesiredConfigStatusTest, FromJSONObjectFailures) {
 }
 
 TEST(DesiredConfigStatusTest, ToJSONObject) {
-  EXPECT_EQ(DesiredConfigStatus{}.ToJSONObject().dump(), "{}");
+  EXPECT_EQ(DesiredConfigStatus{}.ToJSONObject()->dump(), "{}");
   DesiredConfigStatus s{kStateApplied, 4, {ApplyError{1, "m", "src"}}};
-  EXPECT_EQ(s.ToJSONObject().dump(),
-            R"({"desiredVersion":4.0,"errors":[{"message":"m","occurred":1.0,"source":"src"}],)"
+  EXPECT_EQ(s.ToJSONObject()->dump(),
+            R"({"desiredVersion":4,"errors":[{"message":"m","occurred":1,"source":"src"}],)"
             R"("state":"APPLIED"})");
   // What is written reads back to the same status.
   DesiredConfigStatus back;
-  ASSERT_TRUE(back.FromJSONObject(s.ToJSONObject()));
+  ASSERT_TRUE(back.FromJSONObject(*s.ToJSONObject()));
   EXPECT_EQ(back, s);
 }
 
@@ -151,7 +144,7 @@ ReportedConfig GoodReport() {
   r.ConfigType = kTime;
   r.Version = 5;
   r.ReportedAt = 1700000000;
-  r.Data = ReportedData{json::parse(R"({"zone":"UTC"})"), json::object()};
+  r.Data = ReportedData{RawJsonObject(R"({"zone":"UTC"})"), json::object()};
   return r;
 }
 
@@ -174,7 +167,7 @@ TEST(ReportedConfigTest, Validate) {
        "missing required property data ("},
       {"status only",
        [](ReportedConfig& r) {
-         r.Data = ReportedData{json(), json{{"state", "ERROR"}}};
+         r.Data = ReportedData{RawJsonObject(), json{{"state", "ERROR"}}};
        },
        ""},
       {"meta of another type", [](ReportedConfig& r) { r.Meta = Meta("MANUALLY_RESET"); },
@@ -199,10 +192,12 @@ TEST(ReportedConfigTest, SettingsFromTheFactory) {
   EXPECT_EQ(doc->As<FakeTime>()->Zone, "UTC");
 
   // No settings: an empty document.
-  r.Data->SettingsJSON = json::object();
-  doc = r.Settings(FakeFactory());
-  ASSERT_TRUE(doc.has_value());
-  EXPECT_EQ(doc->As<FakeTime>()->Zone, "");
+  for (const char* none : {"{}", " { } ", "null", ""}) {
+    r.Data->SettingsJSON = RawJsonObject(none);
+    doc = r.Settings(FakeFactory());
+    ASSERT_TRUE(doc.has_value()) << none;
+    EXPECT_EQ(doc->As<FakeTime>()->Zone, "") << none;
+  }
   r.Data.reset();
   ASSERT_TRUE(r.Settings(FakeFactory()).has_value());
 
@@ -214,26 +209,28 @@ TEST(ReportedConfigTest, SettingsFromTheFactory) {
 }
 
 TEST(ReportedConfigTest, SettingsThatDoNotFit) {
+  // The document's own codec reads the settings as the gateway wrote them,
+  // and its error is the report's.
   ReportedConfig r = GoodReport();
-  r.Data->SettingsJSON = json::parse(R"({"zone":1,"password":"hunter2"})");
+  r.Data->SettingsJSON = RawJsonObject(R"({"zone":1,"password":"hunter2"})");
   auto whole = r.Settings(FakeFactory());
   ASSERT_FALSE(whole.has_value());
-  EXPECT_EQ(whole.error().Message().rfind(
-                "expected a string value for `zone` (map[password:REDACTED:", 0),
-            0u)
-      << whole.error().Message();
+  EXPECT_EQ(whole.error().Message(),
+            "json: cannot decode number 1 into FakeTime.zone of type string");
 
   r.DiffFrom = 4;
   auto diff = r.Settings(FakeFactory());
   ASSERT_FALSE(diff.has_value());
   const std::string& m = diff.error().Message();
   EXPECT_EQ(m.rfind("the reported setting is a diff, which cannot be safely converted to a "
-                    "ConfigSettings object - err expected a string value for `zone` (",
+                    "ConfigSettings object - err json: cannot decode number 1 into FakeTime.zone "
+                    "of type string (",
                     0),
             0u)
       << m;
   EXPECT_NE(m.find("configs.ReportedConfig{ConfigType:\"TIME\", Version:5, "), std::string::npos)
       << m;
+  EXPECT_NE(m.find("REDACTED:"), std::string::npos) << m;
   EXPECT_EQ(m.find("hunter2"), std::string::npos) << m;
 }
 
@@ -279,10 +276,12 @@ TEST(ReportedConfigTest, DesiredConfigVersion) {
 
 TEST(ReportedConfigTest, SettingsAndStatusObjects) {
   ReportedConfig r;
-  EXPECT_EQ(r.SettingsJSON(), json::object());
+  EXPECT_TRUE(r.SettingsJSON().IsEmpty());
+  EXPECT_EQ(*r.SettingsJSON().ToGeneric(), json::object());
   EXPECT_EQ(r.StatusJSON(), json::object());
   r = GoodReport();
-  EXPECT_EQ(r.SettingsJSON(), json::parse(R"({"zone":"UTC"})"));
+  EXPECT_EQ(r.SettingsJSON().Text(), R"({"zone":"UTC"})");
+  EXPECT_EQ(*r.SettingsJSON().ToGeneric(), json::parse(R"({"zone":"UTC"})"));
 }
 
 TEST(ReportedConfigTest, JsonRoundTrip) {
@@ -293,6 +292,22 @@ TEST(ReportedConfigTest, JsonRoundTrip) {
   ASSERT_TRUE(r.has_value()) << r.error().Message();
   EXPECT_EQ(*platform::record::TryToJson(*r), full);
 
+  // The settings are kept as they were written, and written back as the
+  // object they hold.
+  auto spaced = platform::record::FromJson<ReportedConfig>(
+      R"({"type":"TIME","data":{"settings":{ "zone" : "UTC", "n": 1.50 }}})");
+  ASSERT_TRUE(spaced.has_value()) << spaced.error().Message();
+  EXPECT_EQ(spaced->SettingsJSON().Text(), R"({ "zone" : "UTC", "n": 1.50 })");
+  EXPECT_EQ(
+      *platform::record::TryToJson(*spaced),
+      R"({"type":"TIME","version":0,"reported":0,"data":{"settings":{"n":1.5,"zone":"UTC"}}})");
+  for (const char* notAnObject : {R"([1])", R"("{}")", "7", "true"}) {
+    auto bad = platform::record::FromJson<ReportedConfig>(
+        std::string(R"({"type":"TIME","data":{"settings":)") + notAnObject + "}}");
+    ASSERT_FALSE(bad.has_value()) << notAnObject;
+    EXPECT_EQ(bad.error().Message().rfind("json: cannot decode ", 0), 0u) << bad.error().Message();
+  }
+
   auto bare = platform::record::FromJson<ReportedConfig>(R"({"type":"TIME","data":{}})");
   ASSERT_TRUE(bare.has_value());
   EXPECT_EQ(*platform::record::TryToJson(*bare),
@@ -302,10 +317,12 @@ TEST(ReportedConfigTest, JsonRoundTrip) {
 }
 
 TEST(ReportedDataTest, PrintsRedacted) {
-  ReportedData d{json::parse(R"({"psk":"hunter2","ssid":"home"})"), json::object()};
+  ReportedData d{RawJsonObject(R"({"psk":"hunter2","ssid":"home"})"),
+                 json::parse(R"({"state":"ERROR","token":"s3cret"})")};
   for (const char* verb : {"%v", "%+v", "%#v", "%s"}) {
     std::string s = platform::Sprintf(verb, d);
     EXPECT_EQ(s.find("hunter2"), std::string::npos) << verb << ": " << s;
+    EXPECT_EQ(s.find("s3cret"), std::string::npos) << verb << ": " << s;
     EXPECT_NE(s.find("home"), std::string::npos) << verb << ": " << s;
   }
   EXPECT_EQ(platform::Sprintf("%T", d), "configs.ReportedData");

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/record.h"
 #include "shared/configs/eap_mode.h"
 
 namespace norvik::shared::configs {
 namespace {
-
-using nlohmann::json;
 
 SSHDisablerMode Ssh(bool on) {
   SSHDisablerMode m;
@@ -36,31 +32,10 @@ TEST(SSHDisablerTest, JSONFormRoundTrips) {
   }
 }
 
-TEST(SSHDisablerTest, FromJSONObject) {
-  SSHDisablerMode empty;
-  ASSERT_TRUE(empty.FromJSONObject(json::object()).has_value());
-  EXPECT_FALSE(empty.On);
+// How every path reads an SSH-disabler document (the generic object among
+// them) is the agreement table of settings_test.cpp.
 
-  SSHDisablerMode on;
-  ASSERT_TRUE(on.FromJSONObject(json{{"on", true}}).has_value());
-  EXPECT_TRUE(on.On);
-
-  SSHDisablerMode text;
-  auto st = text.FromJSONObject(json{{"on", "yes"}});
-  ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().Message(),
-            "expected a boolean value for `SSH disabler 'on' property` (yes)");
-
-  // An object in the wrong place is shown with its sensitive values redacted.
-  auto nested = text.FromJSONObject(json{{"on", json{{"password", "hunter2"}}}});
-  ASSERT_FALSE(nested.has_value());
-  EXPECT_EQ(nested.error().Message().find("hunter2"), std::string::npos);
-  EXPECT_NE(nested.error().Message().find("map[password:REDACTED:"), std::string::npos);
-}
-
-TEST(SSHDisablerTest, ToJSONObjectAndValidate) {
-  EXPECT_EQ(*Ssh(true).ToJSONObject(), (json{{"on", true}}));
-  EXPECT_EQ(*Ssh(false).ToJSONObject(), (json{{"on", false}}));
+TEST(SSHDisablerTest, Validate) {
   EXPECT_TRUE(Ssh(true).Validate().has_value());
   EXPECT_TRUE(Ssh(false).Validate().has_value());
 }

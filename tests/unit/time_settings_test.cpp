@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/record.h"
 #include "shared/configs/eap_mode.h"
 
 namespace norvik::shared::configs {
 namespace {
-
-using nlohmann::json;
 
 TimeSettings Time(std::string zone, std::optional<NTPConfig> ntp = std::nullopt) {
   TimeSettings t;
@@ -56,41 +52,8 @@ TEST(TimeSettingsTest, Validate) {
   }
 }
 
-TEST(TimeSettingsTest, FromJSONObject) {
-  TimeSettings t;
-  ASSERT_TRUE(t.FromJSONObject(json{{"zone", "UTC"}, {"ntp", {{"server", "a"}, {"backup", "b"}}}})
-                  .has_value());
-  EXPECT_EQ(t, Time("UTC", NTPConfig{"a", "b"}));
-
-  TimeSettings empty;
-  ASSERT_TRUE(empty.FromJSONObject(json::object()).has_value());
-  EXPECT_EQ(empty, Time(""));
-
-  struct Case {
-    json object;
-    std::string message;
-  };
-  const Case cases[] = {
-      {json{{"zone", 1}}, "expected a string value for `zone` (map[zone:1])"},
-      {json{{"ntp", "a"}}, "expected a map[string]string value for `ntp` (map[ntp:a])"},
-      {json{{"ntp", {{"server", "a"}, {"backup", 5}}}, {"zone", "UTC"}},
-       "expected a string value for `backup` (map[ntp:map[backup:5 server:a] zone:UTC])"},
-      {json{{"ntp", {{"backup", "b"}}}},
-       "expected a string value for `server` (map[ntp:map[backup:b]])"},
-  };
-  for (const auto& c : cases) {
-    TimeSettings doc;
-    auto st = doc.FromJSONObject(c.object);
-    ASSERT_FALSE(st.has_value()) << c.object.dump();
-    EXPECT_EQ(st.error().Message(), c.message);
-  }
-}
-
-TEST(TimeSettingsTest, ToJSONObject) {
-  EXPECT_EQ(*Time("UTC").ToJSONObject(), (json{{"zone", "UTC"}}));
-  EXPECT_EQ(*Time("UTC", NTPConfig{"a", "b"}).ToJSONObject(),
-            (json{{"zone", "UTC"}, {"ntp", {{"server", "a"}, {"backup", "b"}}}}));
-}
+// How every path reads a time document (the generic object among them) is
+// the agreement table of settings_test.cpp.
 
 TEST(TimeSettingsTest, RedactedIsAnEqualCopy) {
   auto copy = Time("UTC", NTPConfig{"a", "b"}).Redacted();

@@ -7,6 +7,7 @@
 #include "cli/config/endpoint.h"
 #include "platform/log.h"
 #include "platform/url.h"
+#include "shared/secrets/text_redaction.h"
 
 namespace norvik::cli::halvora {
 
@@ -19,8 +20,29 @@ namespace {
 constexpr std::size_t kMaxRefusedBody = std::size_t{1} << 20;
 
 bool Accepted(const Options& options, int status) {
+  if (options.expectedStatus) return status == *options.expectedStatus;
   if (options.acceptedStatuses.empty()) return status < 300;
   return std::ranges::find(options.acceptedStatuses, status) != options.acceptedStatuses.end();
+}
+
+// The response as an error may show it: an answer with secrets has them
+// redacted from its body.
+http::Response Shown(const http::Response& response, const Options& options) {
+  http::Response shown = response;
+  if (options.secretAnswer) {
+    shown.body = shared::secrets::RedactSensitiveValuesInText(response.body).text;
+  }
+  return shown;
+}
+
+// The error of an answer that the options do not accept.
+Error Refused(const http::Response& response, const Options& options) {
+  http::Response shown = Shown(response, options);
+  if (options.expectedStatus && response.status < 300) {
+    return platform::Errorf("expected %v but got %v: %s", *options.expectedStatus, response.status,
+                            output::EscapeControlCharacters(shown.body));
+  }
+  return output::APIError(shown);
 }
 
 void AttachBody(const Options& options, http::Request& request) {
@@ -64,7 +86,7 @@ Result<http::Response> SendStreaming(const http::Request& request, const Options
   }
   if (!accepted) {
     resp->body = std::move(refusedBody);
-    return Fail(output::APIError(*resp));
+    return Fail(Refused(*resp, options));
   }
   return resp;
 }
@@ -116,8 +138,20 @@ Result<http::Response> Send(http::Request request, const Options& options) {
   if (options.answer) return SendStreaming(request, options);
   auto resp = http::SharedClient().Do(request);
   if (!resp) return Fail(SendError(resp.error()));
-  if (!Accepted(options, resp->status)) return Fail(output::APIError(*resp));
+  if (!Accepted(options, resp->status)) return Fail(Refused(*resp, options));
   return resp;
+}
+
+Error ParsingError(const http::Response& response, const Error& decodeError,
+                   const Options& options) {
+  if (!options.secretAnswer) return output::NewParsingError(response, decodeError);
+  auto redaction = shared::secrets::RedactSensitiveValuesInText(response.body);
+  http::Response shown = response;
+  shown.body = std::move(redaction.text);
+  // The decoder quotes a number it could not use; a secret sent as one must
+  // not reach the debug line either.
+  Error scrubbed(shared::secrets::ScrubRemovedValues(decodeError.Message(), redaction));
+  return output::NewParsingError(shown, scrubbed);
 }
 
 Result<http::Response> call(const std::string& method, const std::string& url,

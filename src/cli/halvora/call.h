@@ -68,6 +68,15 @@ struct Options {
   // The statuses that count as success; empty: every status below 300. Any
   // other status is the API error of the answer.
   std::vector<int> acceptedStatuses;
+  // The one status that counts as success, for a request that takes no
+  // other: any other status below 300 fails with "expected %v but got %v: %s"
+  // (this status, the answer's status, its body); 300 or more is the API
+  // error as always.
+  std::optional<int> expectedStatus;
+  // The answer may carry secrets (an API key's secret): wherever its body
+  // would appear in an error or a log line, the values under sensitive keys
+  // are redacted first.
+  bool secretAnswer = false;
   // When set, the answer's body goes there instead of into the response.
   std::optional<AnswerStream> answer;
 
@@ -81,6 +90,14 @@ struct Options {
   }
   Options& Accepting(std::vector<int> statuses) {
     acceptedStatuses = std::move(statuses);
+    return *this;
+  }
+  Options& Expecting(int status) {
+    expectedStatus = status;
+    return *this;
+  }
+  Options& WithSecretAnswer() {
+    secretAnswer = true;
     return *this;
   }
   Options& WithAnswerStream(AnswerStream to) {
@@ -133,12 +150,19 @@ Result<T> DecodeBody(const platform::http::Response& response) {
       platform::record::PaddedJson{response.body, response.body.capacity()});
 }
 
+// The parsing error of an answer that does not decode, shown as `options`
+// ask (an answer with secrets has them redacted in the body and in the
+// logged decoding error).
+Error ParsingError(const platform::http::Response& response, const Error& decodeError,
+                   const Options& options);
+
 // As DecodeBody, but a body that does not decode is the parsing error naming
 // the URL and the body.
 template <class T>
-Result<T> DecodeAnswer(const platform::http::Response& response) {
+Result<T> DecodeAnswer(const platform::http::Response& response,
+                       const Options& options = Options()) {
   auto decoded = DecodeBody<T>(response);
-  if (!decoded) return Fail(output::NewParsingError(response, decoded.error()));
+  if (!decoded) return Fail(ParsingError(response, decoded.error(), options));
   return decoded;
 }
 
@@ -148,7 +172,7 @@ template <class T>
 Result<T> callAndDecode(const std::string& method, const std::string& url, const Options& options) {
   auto resp = call(method, url, options);
   if (!resp) return Fail(resp.error());
-  return DecodeAnswer<T>(*resp);
+  return DecodeAnswer<T>(*resp, options);
 }
 template <class T>
 Result<T> callAndDecode(const std::string& method, const std::string& url,

@@ -2,6 +2,14 @@
 
 namespace norvik::cli::output {
 
+Status PrintAPIKey(const marshal::APIKey& key) {
+  return WithPrinter([&](printer& p) { return p.printAPIKey(key); });
+}
+
+Status PrintAPIKeysList(const marshal::APIKeysList& keys) {
+  return WithPrinter([&](printer& p) { return p.printAPIKeysList(keys); });
+}
+
 Status PrintApp(const marshal::App& app) {
   return WithPrinter([&](printer& p) { return p.printApp(app); });
 }
@@ -18,12 +26,33 @@ Status PrintAppsList(const marshal::AppsList& apps) {
   return WithPrinter([&](printer& p) { return p.printAppsList(apps); });
 }
 
+Status PrintDevice(const model::DeviceContext& device) {
+  return WithPrinter([&](printer& p) { return p.printDevice(device); });
+}
+
+Status PrintDeviceHealth(bool flag, const model::DeviceHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printDeviceHealth(health, flag); });
+}
+
+Status PrintDevices(const DevicesList& devices) {
+  return WithPrinter([&](printer& p) { return p.printDevices(devices); });
+}
+
 Status PrintFeature(const Feature& feature) {
   return WithPrinter([&](printer& p) { return p.printFeature(feature); });
 }
 
 Status PrintGateway(const marshal::Gateway& gateway) {
   return WithPrinter([&](printer& p) { return p.printGateway(gateway, false); });
+}
+
+Status PrintGatewayConfigurationVariable(const marshal::GatewayConfigurationVariable& variable) {
+  return WithPrinter([&](printer& p) { return p.printGatewayConfigurationVariable(variable); });
+}
+
+Status PrintGatewayConfigurationVariablesList(
+    const marshal::GatewayConfigurationVariablesList& list) {
+  return WithPrinter([&](printer& p) { return p.printGatewayConfigurationVariablesList(list); });
 }
 
 Status PrintGatewayConfigurationsList(const std::vector<marshal::ConfigurationState>& configs) {
@@ -43,6 +72,54 @@ Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetr
       [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
 }
 
+Status PrintOrganizationConfigurationVariable(
+    const marshal::OrganizationConfigurationVariable& variable) {
+  return WithPrinter(
+      [&](printer& p) { return p.printOrganizationConfigurationVariable(variable); });
+}
+
+Status PrintOrganizationConfigurationvariablesList(
+    const marshal::OrganizationConfigurationVariablesList& list) {
+  return WithPrinter(
+      [&](printer& p) { return p.printOrganizationConfigurationvariablesList(list); });
+}
+
+Status PrintSiteConfigurationVariable(const marshal::SiteConfigurationVariable& variable) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariable(variable); });
+}
+
+Status PrintSiteConfigurationVariablesList(const marshal::SiteConfigurationVariablesList& list) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariablesList(list); });
+}
+
+Status PrintMaintenanceWindow(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindow(window); });
+}
+
+Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindowUpdate(window); });
+}
+
+Status PrintSite(const model::SiteMarshal& site) {
+  return WithPrinter([&](printer& p) { return p.printSite(site); });
+}
+
+Status PrintSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) {
+  return WithPrinter([&](printer& p) { return p.printSiteConfigurationsList(configs); });
+}
+
+Status PrintSiteHealth(const model::SiteHealth& health) {
+  return WithPrinter([&](printer& p) { return p.printSiteHealth(health); });
+}
+
+Status PrintSiteUpdate(const model::SiteUpdate& update) {
+  return WithPrinter([&](printer& p) { return p.printSiteUpdate(update); });
+}
+
+Status PrintSitesList(const model::SitesList& sites) {
+  return WithPrinter([&](printer& p) { return p.printSitesList(sites); });
+}
+
 Status PrintSnapRevisionsList(const model::SnapRevisionList& revisions) {
   return WithPrinter([&](printer& p) { return p.printSnapRevisionsList(revisions); });
 }
@@ -53,6 +130,14 @@ Status PrintTag(const marshal::Tag& tag) {
 
 Status PrintTagsList(const marshal::TagsList& tags) {
   return WithPrinter([&](printer& p) { return p.printTagsList(tags); });
+}
+
+Status PrintUserSitesList(const std::vector<std::string>& sites, const std::string& user) {
+  return WithPrinter([&](printer& p) { return p.printUserSitesList(sites, user); });
+}
+
+Status PrintUsers(const std::vector<marshal::User>& users) {
+  return WithPrinter([&](printer& p) { return p.printUsers(users); });
 }
 
 Status PrintWhoAmIResponse(const marshal::WhoAmI& whoami) {

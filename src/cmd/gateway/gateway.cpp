@@ -2,6 +2,7 @@
 #include "cmd/gateway/commands.h"
 #include "cmd/gateway/configure.h"
 #include "cmd/gateway/logs.h"
+#include "cmd/gateway/variables.h"
 #include "cmd/groups.h"
 
 namespace norvik::cmd::gateway {
@@ -16,11 +17,8 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->use = "gateway";
   cmd->aliases = {"gw", "g"};
   cmd->shortDesc = "Interacts with gateways";
-  // The configuration-variable commands take their places in this order when
-  // they come: add-configuration-variable and batch-configuration-variable
-  // first, list-configuration-variables after list,
-  // remove-configuration-variable after reboot, update-configuration-variable
-  // after remove-tag.
+  cmd->AddCommand(newAddConfigurationVariableCmd());
+  cmd->AddCommand(newBatchConfigurationVariableCmd());
   cmd->AddCommand(newAddTagCmd());
   cmd->AddCommand(newConfigurationCmd());
   cmd->AddCommand(newConfigureCmd());
@@ -28,11 +26,14 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->AddCommand(newEAPModeCmd());
   cmd->AddCommand(newInfoCmd());
   cmd->AddCommand(newListCmd());
+  cmd->AddCommand(newListConfigurationVariablesCmd());
   cmd->AddCommand(newLogsCmd());
   cmd->AddCommand(newMetricsCmd());
   cmd->AddCommand(newNetworkResetCmd());
   cmd->AddCommand(newRebootCmd());
+  cmd->AddCommand(newRemoveConfigurationVariableCmd());
   cmd->AddCommand(newRemoveTagCmd());
+  cmd->AddCommand(newUpdateConfigurationVariableCmd());
   cmd->AddCommand(newCloudCmd());
   cmd->AddCommand(newHealthCmd());
   return cmd;

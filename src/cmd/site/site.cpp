@@ -1,4 +1,6 @@
 #include "cmd/groups.h"
+#include "cmd/site/commands.h"
+#include "cmd/site/variables.h"
 
 namespace norvik::cmd::site {
 
@@ -7,6 +9,22 @@ std::unique_ptr<cli::Command> NewCommand() {
   cmd->use = "site";
   cmd->aliases = {};
   cmd->shortDesc = "Interacts with the Sites in your organization";
+  cmd->AddCommand(newAddConfigurationVariableCmd());
+  cmd->AddCommand(newAddGatewayCmd());
+  cmd->AddCommand(newAddTagCmd());
+  cmd->AddCommand(newCreateCmd());
+  cmd->AddCommand(newDeleteCmd());
+  cmd->AddCommand(newInfoCmd());
+  cmd->AddCommand(newListCmd());
+  cmd->AddCommand(newListConfigurationVariablesCmd());
+  cmd->AddCommand(newRemoveConfigurationVariableCmd());
+  cmd->AddCommand(newRemoveGatewayCmd());
+  cmd->AddCommand(newRemoveTagCmd());
+  cmd->AddCommand(newUpdateCmd());
+  cmd->AddCommand(newUpdateConfigurationVariableCmd());
+  cmd->AddCommand(newBatchConfigurationVariableCmd());
+  cmd->AddCommand(configuration::NewCommand());
+  cmd->AddCommand(newHealthCmd());
   return cmd;
 }
 

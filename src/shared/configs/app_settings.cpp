@@ -39,13 +39,6 @@ bool ValidOptionName(std::string_view name) {
   }
 }
 
-// A value shown in a message: under a sensitive key its marker, otherwise
-// the value with sensitive values inside it redacted.
-FmtValue ValueUnderKey(std::string_view key, const nlohmann::json& value) {
-  if (secrets::IsSensitiveName(key)) return FmtValue::Str(secrets::HashRedact(value));
-  return secrets::Redacted(value);
-}
-
 // The Go-style name of a generic value's kind, for decoding errors.
 std::string KindName(const nlohmann::json& value) {
   if (value.is_boolean()) return "bool";
@@ -114,23 +107,6 @@ FmtValue AppConfig::ToFmtValue() const {
 
 // ---- app set -------------------------------------------------------------------
 
-norvik::Status appSettings::FromJSONObject(const nlohmann::json& object) {
-  std::vector<AppConfig> apps;
-  if (object.is_object()) {
-    // nlohmann::json keeps object keys in byte order, which is the order the
-    // apps are listed in.
-    for (const auto& [name, values] : object.items()) {
-      if (!values.is_object()) {
-        return Fail(Newf("expected a %s value for `%s` (%v)", "map[string]interface{}",
-                         "App Config values", ValueUnderKey(name, values)));
-      }
-      apps.emplace_back(name, values);
-    }
-  }
-  Apps = std::move(apps);
-  return {};
-}
-
 norvik::Status appSettings::DecodeJson(std::string_view json) {
   std::map<std::string, nlohmann::json> byName;
   if (auto st = platform::record::DecodeInto(json, byName); !st) return st;
@@ -166,15 +142,6 @@ Result<std::unique_ptr<Settings>> appSettings::Redacted() const {
   auto copy = std::make_unique<appSettings>(subType_);
   if (auto st = copy->DecodeJson(*redacted); !st) return Fail(st.error());
   return std::unique_ptr<Settings>(std::move(copy));
-}
-
-Result<nlohmann::json> appSettings::ToJSONObject() const {
-  if (Apps.empty()) return nlohmann::json::object();
-  std::string json;
-  platform::record::JsonWriter w(json);
-  EncodeJson(w);
-  if (w.failed()) return Fail(w.error());
-  return platform::record::FromJson<nlohmann::json>(json);
 }
 
 norvik::Status appSettings::Validate() const {

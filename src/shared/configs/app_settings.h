@@ -105,14 +105,10 @@ class appSettings final : public Settings, public AppSettings, public AdminAppSe
 
   // The sub-type.
   Type ConfigType() const override { return subType_; }
-  // Every value must be an object: "expected a %s value for `%s` (%v)".
-  norvik::Status FromJSONObject(const nlohmann::json& object) override;
   // Every key at every depth that is a sensitive name (app names included)
   // has its whole value replaced by its marker. An app whose name is itself
   // sensitive no longer fits the form, and redaction fails.
   Result<std::unique_ptr<Settings>> Redacted() const override;
-  // An empty object without apps, else the JSON form as a generic object.
-  Result<nlohmann::json> ToJSONObject() const override;
   // Every top-level option name of every app is made of dot-separated pieces
   // that match kOptionNamePattern.
   norvik::Status Validate() const override;
@@ -125,6 +121,7 @@ class appSettings final : public Settings, public AppSettings, public AdminAppSe
   comparison::Equality IsEqualTo(const comparison::Value& other) const override;
   comparison::Value AsValue() const override { return comparison::Value(*this); }
 
+  // Every app's options must be an object.
   norvik::Status DecodeJson(std::string_view json) override;
   void EncodeJson(platform::record::JsonWriter& w) const override;
   std::unique_ptr<Settings> Clone() const override { return std::make_unique<appSettings>(*this); }

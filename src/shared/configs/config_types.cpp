@@ -21,6 +21,8 @@ Result<State> ToValidState(std::string_view text) {
   return Fail(Newf("%s is not a valid State", text));
 }
 
+Result<State> State::FromJsonText(std::string_view text) { return ToValidState(text); }
+
 bool Meta::ValidFor(const Type& type) const {
   if (text_.empty()) return true;
   const std::string_view first = std::string_view(text_).substr(0, text_.find(' '));

@@ -68,7 +68,8 @@ class State {
   bool empty() const { return text_.empty(); }
 
   const std::string& JsonText() const { return text_; }
-  static Result<State> FromJsonText(std::string_view text) { return State(text); }
+  // Only the four states read from JSON: ToValidState.
+  static Result<State> FromJsonText(std::string_view text);
   bool IsZero() const { return text_.empty(); }
 
   platform::FmtValue ToFmtValue() const { return platform::FmtValue::Str(text_, FmtTypeName()); }

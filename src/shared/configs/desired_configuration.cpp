@@ -47,9 +47,8 @@ norvik::Status DesiredConfiguration::FromRawObject(const RawObject& raw,
   ConfigType = *type;
 
   if (auto settings = raw.Get("settings")) {
-    auto doc = factory.Make(ConfigType);
+    auto doc = factory.Decode(ConfigType, *settings);
     if (!doc) return Fail(doc.error());
-    if (auto st = (*doc)->DecodeJson(*settings); !st) return st;
     Settings = std::move(*doc);
   }
 
@@ -100,9 +99,10 @@ platform::FmtValue DesiredConfiguration::ToFmtValue() const { return secrets::Re
 
 namespace norvik::platform::record {
 
+// null reads as an object without keys, as UnmarshalJSON reads it: the type
+// is missing.
 bool Codec<shared::configs::DesiredConfiguration>::Decode(
     Cursor& c, shared::configs::DesiredConfiguration& v) {
-  if (ConsumeNull(c)) return true;
   shared::configs::RawObject raw;
   if (!Codec<shared::configs::RawObject>::Decode(c, raw)) return false;
   if (auto st = v.FromRawObject(raw, shared::configs::settingsFactory()); !st) {

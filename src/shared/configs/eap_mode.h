@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,18 +14,15 @@
 namespace norvik::shared::configs {
 
 struct EAPMode : RecordSettings<EAPMode> {
+  // Always stated: a document that does not say whether the mode is on is
+  // not read as off.
   bool Enabled = false;
   // "edge", "beta" or "candidate" when enabled.
   std::string Channel;
 
   Type ConfigType() const override { return kEAP; }
-  // "enabled" is required and must be a boolean; "channel" is an optional
-  // text.
-  norvik::Status FromJSONObject(const nlohmann::json& object) override;
   // The document has no sensitive values: a plain copy.
   Result<std::unique_ptr<Settings>> Redacted() const override;
-  // "enabled" always, "channel" only when enabled.
-  Result<nlohmann::json> ToJSONObject() const override;
   // A disabled document is valid whatever its channel; an enabled one needs
   // one of the early-access channels.
   norvik::Status Validate() const override;
@@ -40,7 +36,8 @@ struct EAPMode : RecordSettings<EAPMode> {
   static constexpr std::string_view kFmtPackage = "configs";
   static constexpr std::string_view kFmtName = "EAPMode";
   static constexpr auto kFields = std::tuple{
-      platform::record::F("Enabled", "enabled", &EAPMode::Enabled),
+      platform::record::F("Enabled", "enabled", &EAPMode::Enabled, platform::record::Omit::Never,
+                          platform::record::Read::Required),
       platform::record::F("Channel", "channel", &EAPMode::Channel, platform::record::Omit::Empty)};
 };
 

@@ -1,6 +1,5 @@
 #include "shared/configs/managed_refresh.h"
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace norvik::shared::configs {
@@ -70,17 +69,7 @@ comparison::Equality AppRefresh::IsEqualTo(const comparison::Value& other) const
       .Result();
 }
 
-norvik::Status ManagedRefreshes::FromJSONObject(const nlohmann::json& object) {
-  auto json = platform::record::TryToJson(object);
-  if (!json) return Fail(json.error());
-  return platform::record::DecodeInto(*json, *this);
-}
-
 Result<std::unique_ptr<Settings>> ManagedRefreshes::Redacted() const { return Clone(); }
-
-Result<nlohmann::json> ManagedRefreshes::ToJSONObject() const {
-  return platform::record::FromJson<nlohmann::json>(String());
-}
 
 norvik::Status ManagedRefreshes::Validate() const {
   if (AllLatest) return {};

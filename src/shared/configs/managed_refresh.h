@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,11 +79,7 @@ struct ManagedRefreshes : RecordSettings<ManagedRefreshes> {
   const Entry& BluezProperty() const { return BluezAction; }
 
   Type ConfigType() const override { return kAppRefreshes; }
-  // The object encoded as JSON and decoded in the document's JSON form.
-  norvik::Status FromJSONObject(const nlohmann::json& object) override;
   Result<std::unique_ptr<Settings>> Redacted() const override;
-  // The JSON form decoded into a generic object.
-  Result<nlohmann::json> ToJSONObject() const override;
   // With AllLatest on every document is valid. Otherwise the nine required
   // entries must be present, and every present entry must follow the newest
   // revision or name a minimum revision of at least 1.

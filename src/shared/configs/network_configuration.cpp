@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace norvik::shared::configs {
@@ -389,36 +388,30 @@ void NetworkConfiguration::AddDefaults() {
   for (auto& [name, profile] : NamedConnections) profile.WithDefaults(name);
 }
 
-norvik::Status NetworkConfiguration::FromJSONObject(const nlohmann::json& object) {
-  auto text = platform::record::TryToJson(object);
-  if (!text) return Fail(text.error());
-
+norvik::Status NetworkConfiguration::DecodeJson(std::string_view json) {
   NetworkConfiguration current;
-  if (platform::record::DecodeInto(*text, current)) {
+  auto st = platform::record::DecodeInto(json, current);
+  if (st) {
     Region = std::move(current.Region);
     NamedConnections = std::move(current.NamedConnections);
     return {};
   }
   // The older form: the table of connections on its own.
   NetworkConnections older;
-  if (auto st = platform::record::DecodeInto(*text, older); !st) return Fail(st.error());
+  if (!platform::record::DecodeInto(json, older)) return st;
   Region.clear();
   NamedConnections = std::move(older);
   return {};
 }
 
-Result<nlohmann::json> NetworkConfiguration::ToJSONObject() const {
-  const std::string text = platform::record::ToJson(*this);
-  nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
-  if (object.is_discarded()) return Fail(Error("the network configuration is not valid JSON"));
-  return object;
-}
-
 Result<std::unique_ptr<Settings>> NetworkConfiguration::Redacted() const {
   auto json = secrets::RedactStruct(*this);
   if (!json) return Fail(json.error());
+  // The redacted text is this document's own current form: it is read in
+  // that form only, so a connection whose profile became a marker fails
+  // instead of reading as an older-form document.
   auto copy = std::make_unique<NetworkConfiguration>();
-  if (auto st = copy->DecodeJson(*json); !st) return Fail(st.error());
+  if (auto st = platform::record::DecodeInto(*json, *copy); !st) return Fail(st.error());
   return std::unique_ptr<Settings>(std::move(copy));
 }
 

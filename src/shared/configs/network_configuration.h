@@ -281,16 +281,17 @@ class NetworkConfiguration : public RecordSettings<NetworkConfiguration> {
 
   Type ConfigType() const override { return kNetwork; }
 
-  // Reads the document from a generic object in its JSON form; when that
-  // fails, reads the object as a bare table of connections (the older form,
-  // without "region" and "connections"), and returns that failure if any.
-  norvik::Status FromJSONObject(const nlohmann::json& object) override;
+  // Reads the document in its JSON form; when that fails, reads the text as
+  // a bare table of connections (the older form, without "region" and
+  // "connections"). When neither form reads, the failure of the current form
+  // is returned and the document is left as it was. Either way the document
+  // read replaces the one there.
+  norvik::Status DecodeJson(std::string_view json) override;
   // A copy with the pre-shared keys and passwords (and every other value under
   // a sensitive key) replaced by redaction markers. Fails when the redacted
   // form no longer reads as a document, which happens when a connection is
   // itself named like a secret ("psk", "token", ...).
   Result<std::unique_ptr<Settings>> Redacted() const override;
-  Result<nlohmann::json> ToJSONObject() const override;
   // The region, then every connection; the first broken rule is returned.
   // Defaults are not applied here (see AddDefaults).
   norvik::Status Validate() const override;

@@ -26,9 +26,64 @@ Result<RawObject> ParseRawObject(std::string_view json) {
   return platform::record::FromJson<RawObject>(json);
 }
 
+bool RawJsonObject::IsEmpty() const {
+  std::string_view rest = text_;
+  auto skipSpace = [&rest] {
+    while (!rest.empty() &&
+           (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\n' || rest[0] == '\r')) {
+      rest.remove_prefix(1);
+    }
+  };
+  skipSpace();
+  if (rest.empty() || rest.starts_with("null")) return true;
+  if (rest[0] != '{') return false;
+  rest.remove_prefix(1);
+  skipSpace();
+  return rest.starts_with('}');
+}
+
+Result<nlohmann::json> RawJsonObject::ToGeneric() const {
+  if (IsEmpty()) return nlohmann::json::object();
+  return platform::record::FromJson<nlohmann::json>(text_);
+}
+
+platform::FmtValue RawJsonObject::ToFmtValue() const {
+  auto object = ToGeneric();
+  // Text that does not read (only ever built by hand) shows as its marker.
+  if (!object) return platform::FmtValue::Str(secrets::HashRedact(nlohmann::json(text_)));
+  return platform::ToFmt(secrets::Redact(*object));
+}
+
 }  // namespace norvik::shared::configs
 
 namespace norvik::platform::record {
+
+void Codec<shared::configs::RawJsonObject>::Encode(JsonWriter& w,
+                                                   const shared::configs::RawJsonObject& v) {
+  if (v.Text().empty()) {
+    w.Null();
+    return;
+  }
+  auto object = platform::record::FromJson<nlohmann::json>(v.Text());
+  if (!object) {
+    w.Null();
+    w.Fail(object.error());
+    return;
+  }
+  WriteJsonValue(w, *object);
+}
+
+bool Codec<shared::configs::RawJsonObject>::Decode(Cursor& c, shared::configs::RawJsonObject& v) {
+  if (ConsumeNull(c)) {
+    v = shared::configs::RawJsonObject();
+    return true;
+  }
+  if (!IsObject(c)) return FailType(c, TypeName());
+  std::string_view raw;
+  if (!ReadRawJson(c, raw)) return false;
+  v = shared::configs::RawJsonObject(std::string(raw));
+  return true;
+}
 
 bool Codec<shared::configs::RawObject>::Decode(Cursor& c, shared::configs::RawObject& v) {
   if (ConsumeNull(c)) return true;

@@ -1,6 +1,7 @@
-// A JSON object whose values are kept as their raw JSON text, for envelopes
-// that must read one key (the configuration type) before they know how to
-// decode another (the document).
+// JSON kept as raw text until its type is known: an object whose values are
+// raw, for envelopes that must read one key (the configuration type) before
+// they know how to decode another (the document); and one raw object, for a
+// report whose settings are read later by their document's codec.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/format.h"
 #include "platform/record.h"
 #include "shared/errors/error.h"
 
@@ -46,6 +48,33 @@ class RawObject {
 // Reads a JSON object of raw values; null gives an empty object.
 Result<RawObject> ParseRawObject(std::string_view json);
 
+// The JSON text of one object kept as it was read, so that a document in it
+// is read later by its own type's codec, exactly as a document that came in
+// any other envelope. Nothing at all and {} are both empty.
+class RawJsonObject {
+ public:
+  RawJsonObject() = default;
+  // The text of an object (not checked here: the codec that reads it later
+  // does).
+  explicit RawJsonObject(std::string text) : text_(std::move(text)) {}
+
+  // The text; empty when there is nothing at all.
+  const std::string& Text() const { return text_; }
+  // Nothing at all, null or an object without members.
+  bool IsEmpty() const;
+  // The object as a generic value; an empty object when empty.
+  Result<nlohmann::json> ToGeneric() const;
+
+  // Prints as the generic object, with sensitive values redacted.
+  platform::FmtValue ToFmtValue() const;
+  static std::string FmtTypeName() { return "map[string]interface {}"; }
+
+  bool operator==(const RawJsonObject&) const = default;
+
+ private:
+  std::string text_;
+};
+
 }  // namespace norvik::shared::configs
 
 namespace norvik::platform::record {
@@ -64,6 +93,17 @@ struct TableEncodedCodec {
   static std::string TypeName() {
     return std::string(T::kFmtPackage) + "." + std::string(T::kFmtName);
   }
+};
+
+// Read only from an object (or null, which is nothing at all); written as
+// the generic object it holds.
+template <>
+struct Codec<shared::configs::RawJsonObject> {
+  static constexpr bool MayFail() { return true; }
+  static void Encode(JsonWriter& w, const shared::configs::RawJsonObject& v);
+  static bool Decode(Cursor& c, shared::configs::RawJsonObject& v);
+  static bool IsEmpty(const shared::configs::RawJsonObject& v) { return v.IsEmpty(); }
+  static std::string TypeName() { return "map[string]interface {}"; }
 };
 
 template <>

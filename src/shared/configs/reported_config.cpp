@@ -1,7 +1,5 @@
 #include "shared/configs/reported_config.h"
 
-#include <cmath>
-#include <limits>
 #include <utility>
 
 #include "shared/secrets/redactor.h"
@@ -14,65 +12,40 @@ namespace {
 
 const char* const kMissingProperty = "missing required property %s (%+v)";
 
+// The generic forms of a record: its own codec, through JSON text.
+template <class T>
+norvik::Status FromGeneric(const nlohmann::json& object, T& out) {
+  auto text = platform::record::TryToJson(object);
+  if (!text) return Fail(text.error());
+  return platform::record::DecodeInto(*text, out);
+}
+
+template <class T>
+Result<nlohmann::json> ToGeneric(const T& value) {
+  return platform::record::FromJson<nlohmann::json>(platform::record::ToJson(value));
+}
+
+// The one key of a status object that DesiredConfigVersion reads, read as the
+// status reads it.
+struct DesiredVersionOnly {
+  std::int64_t Version = 0;
+
+  static constexpr std::string_view kFmtPackage = "configs";
+  static constexpr std::string_view kFmtName = "DesiredConfigStatus";
+  static constexpr auto kFields = std::tuple{
+      platform::record::F("Version", "desiredVersion", &DesiredVersionOnly::Version,
+                          platform::record::Omit::Never, platform::record::Read::Truncated)};
+};
+
 }  // namespace
-
-std::optional<std::int64_t> JsonInt64(const nlohmann::json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) {
-    return value.get<std::int64_t>();
-  }
-  double d = 0;
-  if (value.is_number_unsigned()) {
-    const auto u = value.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return static_cast<std::int64_t>(u);
-    }
-    d = static_cast<double>(u);
-  } else if (value.is_number_float()) {
-    d = value.get<double>();
-  } else {
-    return std::nullopt;
-  }
-  // Truncated toward zero; values beyond the range saturate instead of being
-  // undefined.
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  if (std::isnan(d)) return 0;
-  if (d >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (d <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(std::trunc(d));
-}
-
-Error ExpectedValueError(std::string_view kind, std::string_view key,
-                         const nlohmann::json& context) {
-  return Newf("expected a %s value for `%s` (%v)", kind, key, secrets::Redact(context));
-}
 
 // ---- apply errors -----------------------------------------------------------
 
 norvik::Status ApplyError::FromJSONObject(const nlohmann::json& object) {
-  if (!object.is_object() || object.empty()) return {};
-  if (auto it = object.find("occurred"); it != object.end()) {
-    auto v = JsonInt64(*it);
-    if (!v) return Fail(ExpectedValueError("int64", "occurred", object));
-    Timestamp = *v;
-  }
-  if (auto it = object.find("message"); it != object.end()) {
-    if (!it->is_string()) return Fail(ExpectedValueError("string", "message", object));
-    Error = it->get<std::string>();
-  }
-  if (auto it = object.find("source"); it != object.end()) {
-    if (!it->is_string()) return Fail(ExpectedValueError("string", "source", object));
-    Source = it->get<std::string>();
-  }
-  return {};
+  return FromGeneric(object, *this);
 }
 
-nlohmann::json ApplyError::ToJSONObject() const {
-  nlohmann::json out = nlohmann::json::object();
-  out["occurred"] = static_cast<double>(Timestamp);
-  out["message"] = Error;
-  if (!Source.empty()) out["source"] = Source;
-  return out;
-}
+Result<nlohmann::json> ApplyError::ToJSONObject() const { return ToGeneric(*this); }
 
 norvik::Status ApplyError::Validate() const {
   if (Timestamp == 0) return Fail(Newf(kMissingProperty, "timestamp", *this));
@@ -83,43 +56,10 @@ norvik::Status ApplyError::Validate() const {
 // ---- status -------------------------------------------------------------------
 
 norvik::Status DesiredConfigStatus::FromJSONObject(const nlohmann::json& object) {
-  if (!object.is_object() || object.empty()) return {};
-  if (auto it = object.find("state"); it != object.end()) {
-    if (!it->is_string()) return Fail(ExpectedValueError("string", "state", object));
-    auto state = ToValidState(it->get<std::string>());
-    if (!state) return Fail(state.error());
-    State = *state;
-  }
-  if (auto it = object.find("desiredVersion"); it != object.end()) {
-    auto v = JsonInt64(*it);
-    if (!v) return Fail(ExpectedValueError("int64", "desiredVersion", object));
-    DesiredConfigVersion = *v;
-  }
-  if (auto it = object.find("errors"); it != object.end()) {
-    if (!it->is_array()) return Fail(ExpectedValueError("[]*ConfigError", "errors", object));
-    std::vector<ApplyError> errs;
-    for (const auto& element : *it) {
-      if (!element.is_object()) continue;
-      ApplyError e;
-      if (auto st = e.FromJSONObject(element); !st) return st;
-      errs.push_back(std::move(e));
-    }
-    if (!errs.empty()) Errs = std::move(errs);
-  }
-  return {};
+  return FromGeneric(object, *this);
 }
 
-nlohmann::json DesiredConfigStatus::ToJSONObject() const {
-  nlohmann::json out = nlohmann::json::object();
-  if (!State.empty()) out["state"] = State.Text();
-  if (DesiredConfigVersion != 0) out["desiredVersion"] = static_cast<double>(DesiredConfigVersion);
-  if (!Errs.empty()) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& e : Errs) list.push_back(e.ToJSONObject());
-    out["errors"] = std::move(list);
-  }
-  return out;
-}
+Result<nlohmann::json> DesiredConfigStatus::ToJSONObject() const { return ToGeneric(*this); }
 
 norvik::Status DesiredConfigStatus::Validate() const {
   if (State.empty()) return Fail(Newf(kMissingProperty, "state", *this));
@@ -158,8 +98,7 @@ norvik::Status ReportedConfig::Validate() const {
   if (ConfigType.empty()) return Fail(Newf(kMissingProperty, "config type", *this));
   if (Version == 0) return Fail(Newf(kMissingProperty, "(report) version", *this));
   if (ReportedAt == 0) return Fail(Newf(kMissingProperty, "reported timestamp", *this));
-  if (!Data || (platform::record::JsonIsEmpty(Data->SettingsJSON) &&
-                platform::record::JsonIsEmpty(Data->StatusJSON))) {
+  if (!Data || (Data->SettingsJSON.IsEmpty() && platform::record::JsonIsEmpty(Data->StatusJSON))) {
     return Fail(Newf(kMissingProperty, "data", *this));
   }
   if (!Meta.ValidFor(ConfigType)) {
@@ -168,9 +107,9 @@ norvik::Status ReportedConfig::Validate() const {
   return {};
 }
 
-nlohmann::json ReportedConfig::SettingsJSON() const {
-  if (!Data || Data->SettingsJSON.is_null()) return nlohmann::json::object();
-  return Data->SettingsJSON;
+const RawJsonObject& ReportedConfig::SettingsJSON() const {
+  static const RawJsonObject kNone;
+  return Data ? Data->SettingsJSON : kNone;
 }
 
 nlohmann::json ReportedConfig::StatusJSON() const {
@@ -181,18 +120,14 @@ nlohmann::json ReportedConfig::StatusJSON() const {
 Result<AnySettings> ReportedConfig::Settings() const { return Settings(settingsFactory()); }
 
 Result<AnySettings> ReportedConfig::Settings(const SettingsFactory& factory) const {
-  auto doc = factory.Make(ConfigType);
-  if (!doc) return Fail(doc.error());
-  const nlohmann::json settings = SettingsJSON();
-  if (platform::record::JsonIsEmpty(settings)) return doc;
-  if (auto st = (*doc)->FromJSONObject(settings); !st) {
-    if (DiffFrom == 0) return Fail(st.error());
-    return Fail(
-        Newf("the reported setting is a diff, which cannot be safely converted to a ConfigSettings "
-             "object - err %s (%#v)",
-             st.error(), *this));
-  }
-  return doc;
+  const RawJsonObject& settings = SettingsJSON();
+  if (settings.IsEmpty()) return factory.Make(ConfigType);
+  auto doc = factory.Decode(ConfigType, settings.Text());
+  if (doc || DiffFrom == 0) return doc;
+  return Fail(
+      Newf("the reported setting is a diff, which cannot be safely converted to a ConfigSettings "
+           "object - err %s (%#v)",
+           doc.error(), *this));
 }
 
 Result<DesiredConfigStatus> ReportedConfig::Status() const {
@@ -210,13 +145,11 @@ Result<DesiredConfigStatus> ReportedConfig::Status() const {
 Result<std::int64_t> ReportedConfig::DesiredConfigVersion() const {
   const nlohmann::json status = StatusJSON();
   if (!status.is_object() || status.empty()) return 0;
-  auto it = status.find("desiredVersion");
-  if (it == status.end()) return 0;
-  auto v = JsonInt64(*it);
-  if (!v) {
+  DesiredVersionOnly version;
+  if (!FromGeneric(status, version)) {
     return Fail(Newf("expected a %s value for `%s` (%v)", "int64", "desiredVersion", *this));
   }
-  return *v;
+  return version.Version;
 }
 
 }  // namespace norvik::shared::configs

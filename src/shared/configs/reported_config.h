@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/record.h"
 #include "shared/configs/config_types.h"
+#include "shared/configs/raw_object.h"
 #include "shared/configs/settings.h"
 #include "shared/errors/error.h"
 
@@ -24,35 +25,41 @@ inline constexpr std::string_view kReadConfigErrSource =
 // The source of an error raised by the service's site-configuration machinery.
 inline constexpr std::string_view kSitesManagerErrSource = "Halvora Site Configurations Manager";
 
-// One error met applying a desired configuration.
+// One error met applying a desired configuration. Gateways may write its
+// time as a double, so a fraction is truncated.
 struct ApplyError {
   std::int64_t Timestamp = 0;  // Unix seconds
   std::string Error;
   std::string Source;
 
-  // Fills the fields that `object` holds; an empty object changes nothing.
+  // The generic forms of the record's own codec: the fields that `object`
+  // holds are read (an empty object changes nothing).
   norvik::Status FromJSONObject(const nlohmann::json& object);
-  nlohmann::json ToJSONObject() const;
+  Result<nlohmann::json> ToJSONObject() const;
   norvik::Status Validate() const;
 
   static constexpr std::string_view kFmtPackage = "configs";
   static constexpr std::string_view kFmtName = "ApplyError";
   static constexpr auto kFields = std::tuple{
-      platform::record::F("Timestamp", "occurred", &ApplyError::Timestamp),
+      platform::record::F("Timestamp", "occurred", &ApplyError::Timestamp,
+                          platform::record::Omit::Never, platform::record::Read::Truncated),
       platform::record::F("Error", "message", &ApplyError::Error),
       platform::record::F("Source", "source", &ApplyError::Source, platform::record::Omit::Empty)};
   bool operator==(const ApplyError&) const = default;
 };
 
-// How far a gateway got applying a desired configuration.
+// How far a gateway got applying a desired configuration, as it reports it:
+// the version may come as a double (a fraction is truncated), and entries of
+// the error list that are not objects are passed over.
 struct DesiredConfigStatus {
   configs::State State;
   std::int64_t DesiredConfigVersion = 0;
   std::vector<ApplyError> Errs;
 
-  // Fills the fields that `object` holds; an empty object changes nothing.
+  // The generic forms of the record's own codec: the fields that `object`
+  // holds are read (an empty object changes nothing).
   norvik::Status FromJSONObject(const nlohmann::json& object);
-  nlohmann::json ToJSONObject() const;
+  Result<nlohmann::json> ToJSONObject() const;
   norvik::Status Validate() const;
   // Some error came from the gateway failing to read its own configuration.
   bool ReadConfigErr() const;
@@ -63,21 +70,22 @@ struct DesiredConfigStatus {
 
   static constexpr std::string_view kFmtPackage = "configs";
   static constexpr std::string_view kFmtName = "DesiredConfigStatus";
-  static constexpr auto kFields =
-      std::tuple{platform::record::F("State", "state", &DesiredConfigStatus::State,
-                                     platform::record::Omit::Empty),
-                 platform::record::F("DesiredConfigVersion", "desiredVersion",
-                                     &DesiredConfigStatus::DesiredConfigVersion,
-                                     platform::record::Omit::Empty),
-                 platform::record::F("Errs", "errors", &DesiredConfigStatus::Errs,
-                                     platform::record::Omit::Empty)};
+  static constexpr auto kFields = std::tuple{
+      platform::record::F("State", "state", &DesiredConfigStatus::State,
+                          platform::record::Omit::Empty),
+      platform::record::F("DesiredConfigVersion", "desiredVersion",
+                          &DesiredConfigStatus::DesiredConfigVersion, platform::record::Omit::Empty,
+                          platform::record::Read::Truncated),
+      platform::record::F("Errs", "errors", &DesiredConfigStatus::Errs,
+                          platform::record::Omit::Empty, platform::record::Read::ObjectsOnly)};
   bool operator==(const DesiredConfigStatus&) const = default;
 };
 
-// The two objects of a report. Prints in messages with sensitive values
-// redacted.
+// The two objects of a report. The settings stay as the gateway wrote them,
+// to be read by the document's own codec. Prints in messages with sensitive
+// values redacted.
 struct ReportedData {
-  nlohmann::json SettingsJSON = nlohmann::json::object();
+  RawJsonObject SettingsJSON;
   nlohmann::json StatusJSON = nlohmann::json::object();
 
   platform::FmtValue ToFmtValue() const;
@@ -112,7 +120,7 @@ struct ReportedConfig {
   // The "desiredVersion" of the status object, or 0.
   Result<std::int64_t> DesiredConfigVersion() const;
   // The objects of Data; empty objects when Data is absent.
-  nlohmann::json SettingsJSON() const;
+  const RawJsonObject& SettingsJSON() const;
   nlohmann::json StatusJSON() const;
 
   static constexpr std::string_view kFmtPackage = "configs";
@@ -127,14 +135,5 @@ struct ReportedConfig {
       platform::record::F("Meta", "meta", &ReportedConfig::Meta, platform::record::Omit::Empty)};
   bool operator==(const ReportedConfig&) const = default;
 };
-
-// "expected a %s value for `%s` (%v)": the error of a generic value of the
-// wrong kind; `context` is printed with sensitive values redacted.
-Error ExpectedValueError(std::string_view kind, std::string_view key,
-                         const nlohmann::json& context);
-
-// A JSON number as a 64-bit integer, doubles truncated toward zero (and
-// clamped to the integer's range); nothing for any other value.
-std::optional<std::int64_t> JsonInt64(const nlohmann::json& value);
 
 }  // namespace norvik::shared::configs

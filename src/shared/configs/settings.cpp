@@ -26,6 +26,20 @@ std::optional<std::string> EncodedForm(const Settings& doc) {
 
 }  // namespace
 
+norvik::Status Settings::FromJSONObject(const nlohmann::json& object) {
+  auto text = platform::record::TryToJson(object);
+  if (!text) return Fail(text.error());
+  return DecodeJson(*text);
+}
+
+Result<nlohmann::json> Settings::ToJSONObject() const {
+  std::string text;
+  platform::record::JsonWriter w(text);
+  EncodeJson(w);
+  if (w.failed()) return Fail(w.error());
+  return platform::record::FromJson<nlohmann::json>(text);
+}
+
 bool AnySettings::operator==(const AnySettings& other) const {
   if (!doc_ || !other.doc_) return !doc_ && !other.doc_;
   if (doc_->ConfigType() != other.doc_->ConfigType()) return false;
@@ -46,6 +60,16 @@ Result<AnySettings> SettingsFactory::Make(const Type& type) const {
   if (it == makers_.end())
     return Fail(Newf("no decoder available for config setting for %+v", type));
   return AnySettings(it->second());
+}
+
+Result<AnySettings> SettingsFactory::Decode(const Type& type,
+                                            std::optional<std::string_view> json) const {
+  auto doc = Make(type);
+  if (!doc) return doc;
+  if (json) {
+    if (auto st = (*doc)->DecodeJson(*json); !st) return Fail(st.error());
+  }
+  return doc;
 }
 
 // Every document type adds the call of its Register function here, for

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,20 +26,26 @@
 namespace norvik::shared::configs {
 
 // The body (`settings`) of one configuration type.
+//
+// A document has one JSON codec, its typed form (DecodeJson, EncodeJson),
+// which each type declares in its record table. The generic-object forms are
+// that same codec seen through a generic value, so a document reads alike
+// from a file, a configuration state, a report or a generic object.
 class Settings {
  public:
   virtual ~Settings() = default;
 
   // The stored type of the document.
   virtual Type ConfigType() const = 0;
-  // Fills the document from a generic decoded JSON object; numbers may arrive
-  // as integers or as doubles.
-  virtual norvik::Status FromJSONObject(const nlohmann::json& object) = 0;
+  // Fills the document from a generic decoded JSON object: the object is
+  // written as JSON text (a double that holds an integer is written as that
+  // integer) and read in the typed form.
+  norvik::Status FromJSONObject(const nlohmann::json& object);
   // A copy in which sensitive values are replaced by redaction markers; a
   // document without sensitive values answers a plain copy.
   virtual Result<std::unique_ptr<Settings>> Redacted() const = 0;
-  // The document as a generic JSON object.
-  virtual Result<nlohmann::json> ToJSONObject() const = 0;
+  // The typed form as a generic JSON object.
+  Result<nlohmann::json> ToJSONObject() const;
   // The first rule the document breaks.
   virtual norvik::Status Validate() const = 0;
   // Field-by-field comparison with another value, each document type with its
@@ -149,6 +156,9 @@ class SettingsFactory {
   // A fresh empty document, or "no decoder available for config setting for
   // %+v" for a type without a constructor.
   Result<AnySettings> Make(const Type& type) const;
+  // A fresh document filled from its typed JSON form, or the empty document
+  // without one: how every envelope reads the document it carries.
+  Result<AnySettings> Decode(const Type& type, std::optional<std::string_view> json) const;
 
  private:
   std::map<Type, Maker> makers_;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <tuple>
 
@@ -13,14 +12,11 @@
 namespace norvik::shared::configs {
 
 struct SSHDisablerMode : RecordSettings<SSHDisablerMode> {
-  // True switches SSH off.
+  // True switches SSH off; absent means off.
   bool On = false;
 
   Type ConfigType() const override { return kSSHDisabler; }
-  // "on" is optional (absent means off) and must be a boolean.
-  norvik::Status FromJSONObject(const nlohmann::json& object) override;
   Result<std::unique_ptr<Settings>> Redacted() const override;
-  Result<nlohmann::json> ToJSONObject() const override;
   // Every value is valid.
   norvik::Status Validate() const override;
 

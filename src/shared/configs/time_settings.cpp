@@ -1,9 +1,6 @@
 #include "shared/configs/time_settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/time.h"
-#include "shared/configs/reported_config.h"
 
 namespace norvik::shared::configs {
 
@@ -22,37 +19,7 @@ comparison::Equality NTPConfig::IsEqualTo(const comparison::Value& other) const 
   return comparison::Equality::Equal();
 }
 
-norvik::Status TimeSettings::FromJSONObject(const nlohmann::json& object) {
-  if (auto zone = object.find("zone"); zone != object.end()) {
-    if (!zone->is_string()) return Fail(ExpectedValueError("string", "zone", object));
-    Zone = zone->get<std::string>();
-  }
-  if (auto ntp = object.find("ntp"); ntp != object.end()) {
-    if (!ntp->is_object()) return Fail(ExpectedValueError("map[string]string", "ntp", object));
-    NTPConfig servers;
-    auto backup = ntp->find("backup");
-    if (backup == ntp->end() || !backup->is_string()) {
-      return Fail(ExpectedValueError("string", "backup", object));
-    }
-    servers.Backup = backup->get<std::string>();
-    auto server = ntp->find("server");
-    if (server == ntp->end() || !server->is_string()) {
-      return Fail(ExpectedValueError("string", "server", object));
-    }
-    servers.Server = server->get<std::string>();
-    NTP = std::move(servers);
-  }
-  return {};
-}
-
 Result<std::unique_ptr<Settings>> TimeSettings::Redacted() const { return Clone(); }
-
-Result<nlohmann::json> TimeSettings::ToJSONObject() const {
-  nlohmann::json out = nlohmann::json::object();
-  out["zone"] = Zone;
-  if (NTP) out["ntp"] = nlohmann::json{{"server", NTP->Server}, {"backup", NTP->Backup}};
-  return out;
-}
 
 norvik::Status TimeSettings::Validate() const {
   if (!platform::Location::Load(Zone)) {

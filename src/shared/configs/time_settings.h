@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,8 @@
 
 namespace norvik::shared::configs {
 
-// The primary and the backup NTP server names.
+// The primary and the backup NTP server names; a document that names NTP
+// servers names both.
 struct NTPConfig {
   std::string Server;
   std::string Backup;
@@ -26,9 +26,11 @@ struct NTPConfig {
 
   static constexpr std::string_view kFmtPackage = "configs";
   static constexpr std::string_view kFmtName = "NTPConfig";
-  static constexpr auto kFields =
-      std::tuple{platform::record::F("Server", "server", &NTPConfig::Server),
-                 platform::record::F("Backup", "backup", &NTPConfig::Backup)};
+  static constexpr auto kFields = std::tuple{
+      platform::record::F("Server", "server", &NTPConfig::Server, platform::record::Omit::Never,
+                          platform::record::Read::Required),
+      platform::record::F("Backup", "backup", &NTPConfig::Backup, platform::record::Omit::Never,
+                          platform::record::Read::Required)};
   bool operator==(const NTPConfig&) const = default;
 };
 
@@ -38,12 +40,7 @@ struct TimeSettings : RecordSettings<TimeSettings> {
   std::string Zone;
 
   Type ConfigType() const override { return kTime; }
-  // Every key is optional: "zone" a text, "ntp" an object whose "backup" and
-  // "server" are texts. The NTP part is set whenever "ntp" is present.
-  norvik::Status FromJSONObject(const nlohmann::json& object) override;
   Result<std::unique_ptr<Settings>> Redacted() const override;
-  // "zone" always, "ntp" when NTP servers are present.
-  Result<nlohmann::json> ToJSONObject() const override;
   // The zone must load from the time-zone database ("" and "UTC" do).
   norvik::Status Validate() const override;
 
