@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "e2e/harness.h"
 
@@ -15,6 +16,10 @@ struct Golden {
   std::string file;
   std::vector<std::string> args;
 };
+
+// ctest lists a case under its name and this text; without it the text holds
+// the parameter's bytes, which differ from run to run.
+void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.file; }
 
 std::vector<Golden> Goldens() {
   return {

@@ -63,9 +63,12 @@ class AppTest : public E2E {
     return path;
   }
   // No pause between polls of the processing, so tests do not wait.
+  ProcessResult RunUnpaused(const std::vector<std::string>& args) {
+    return RunAPI(args, {{"NORVIK_APP_UPLOAD_POLL_INTERVAL_MS", "0"}});
+  }
   ProcessResult Upload(std::vector<std::string> args) {
     args.insert(args.begin(), {"app", "upload"});
-    return RunAPI(args, {{"NORVIK_APP_UPLOAD_POLL_INTERVAL_MS", "0"}});
+    return RunUnpaused(args);
   }
   static std::string RevisionView(const marshal::AppRevision& r) {
     return "Name: " + r.Name + "\nChannels: " + r.ChannelsText() + "\nVersion: " + r.Version +
@@ -268,6 +271,19 @@ TEST_F(AppTest, ReleaseSendsTheChannelsInTheirOrderAndShowsTheRevision) {
   EXPECT_EQ(stored.app.ReleaseStatus, (marshal::AppReleaseStatus{5, 0, 5, 5}));
   // Revision 3 stays listed in stable, no longer released there.
   EXPECT_EQ(stored.revisions[0].ChannelsText(), "stable, edge");
+
+  auto json = RunAPI({"app", "release", kHello, "--revision", "3", "--channel", "candidate", "-j"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out,
+            R"({"name":"acme-hello-world","created":"2024-03-01T09:30:00Z",)"
+            R"("updated":")" +
+                Stored(kHello).revisions[0].Updated +  // the time of the release
+                R"(","revision":"3","architecture":"amd64",)"
+                R"("binaryFileSize":4096000,"channels":[{"channel":"stable","released":false},)"
+                R"({"channel":"edge","released":false},{"channel":"candidate","released":true}],)"
+                R"("version":"1.0.2","organization":"5d1c9a3e-7b2f-4e8a-9c61-0f3b2a7d4e18"})"
+                "\n");
+  EXPECT_EQ(json.err, "info: Revision released.\n");
 }
 
 TEST_F(AppTest, ReleaseRefusesABadChannelBeforeAnyRequest) {
@@ -479,6 +495,7 @@ TEST_F(AppTest, AStoreThatRefusesEndsTheUpload) {
       {"wrong type", sim::Fault::WithStatus(200, R"({"upload_id":1,"successful":true})"),
        "Error: "},
       {"not JSON", sim::Fault::NonJSON("<html>busy</html>"), "Error: "},
+      {"dropped connection", sim::Fault::DropConnection(), "Error: "},
   };
   for (const auto& c : cases) {
     sim_->ClearRequests();
@@ -561,6 +578,111 @@ TEST_F(AppTest, AFileThatGrowsWhileSentFailsTheUpload) {
   EXPECT_THAT(r.err, Not(HasSubstr("Upload Finished")));
   for (const auto& t : Targets()) EXPECT_THAT(t, Not(HasSubstr("/revisions")));
   sim_->WithState([](sim::State& s) { EXPECT_TRUE(s.apps.storeUploads.empty()); });
+}
+
+// ---- every request's failures ---------------------------------------------------
+
+// One request of a command, and what the command does with its answer.
+struct Invocation {
+  std::vector<std::string> args;
+  // The simulator's route, as faults name it.
+  std::string route;
+  enum class Answer { Ignored, Decoded } answer = Answer::Decoded;
+  // What the command has written to standard output before that request.
+  std::string outBefore{};
+};
+
+std::vector<Invocation> EveryRequest(const std::string& snap) {
+  using A = Invocation::Answer;
+  const std::string upload[] = {"app", "upload", kHello, "--filename", snap};
+  auto uploading = [&](std::vector<std::string> more) {
+    std::vector<std::string> args(std::begin(upload), std::end(upload));
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  // The simulator answers "not processed" twice before it has the revision.
+  const std::string waited = "Processing.....\n";
+  return {
+      {{"app", "create", "fresh-app"}, "POST /v1/apps", A::Ignored},
+      {{"app", "delete", kHello, "--revision", "3"},
+       "DELETE /v1/apps/{name}/revisions/{revision}",
+       A::Ignored},
+      {{"app", "info", kHello}, "GET /v1/apps/{name}"},
+      {{"app", "list"}, "GET /v1/apps"},
+      {{"app", "list-revisions"}, "GET /v1/apps/revisions"},
+      {{"app", "release", kHello, "--revision", "5", "--channel", "edge"},
+       "POST /v1/apps/{name}/revisions/{revision}"},
+      {{"app", "snap-revisions", "--c"}, "GET /v1/apps/snaps/revisions"},
+      {uploading({}), kHandOverRoute},
+      {uploading({}), kStatusRoute, A::Decoded, "Processing...\n"},
+      {uploading({}), "GET /v1/apps/{name}/revisions/{revision}", A::Decoded, waited},
+      {uploading({"--channel", "edge"}), "POST /v1/apps/{name}/revisions/{revision}", A::Decoded,
+       waited},
+  };
+}
+
+std::string Name(const Invocation& inv) {
+  std::string name = inv.args[1];
+  if (inv.args[1] == "upload") name += " (" + inv.route + ")";
+  return name;
+}
+
+TEST_F(AppTest, APIErrorsAreReportedAsTheServiceSaidThem) {
+  for (const auto& inv : EveryRequest(SnapFile("hello.snap", "snap"))) {
+    SCOPED_TRACE(Name(inv));
+    sim_->SetFault(inv.route, sim::Fault::WithStatus(503, R"({"message":"down for repairs"})"));
+    auto r = RunUnpaused(inv.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("Error: API Error - {\"message\":\"down for repairs\"}\n"));
+    EXPECT_EQ(r.out, inv.outBefore);
+    EXPECT_THAT(r.err, Not(HasSubstr("New revision created.")));
+    sim_->ClearFaults();
+  }
+}
+
+TEST_F(AppTest, UndecodableAnswers) {
+  for (const auto& inv : EveryRequest(SnapFile("hello.snap", "snap"))) {
+    SCOPED_TRACE(Name(inv));
+    sim_->SetFault(inv.route, sim::Fault::NonJSON("<html>maintenance</html>"));
+    auto r = RunUnpaused(inv.args);
+    if (inv.answer == Invocation::Answer::Ignored) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_THAT(r.err, HasSubstr("Error: couldn't understand response from server: "));
+      EXPECT_THAT(r.err, HasSubstr(" - response: <html>maintenance</html>\n"));
+      EXPECT_EQ(r.out, inv.outBefore);
+    }
+    sim_->ClearFaults();
+  }
+}
+
+TEST_F(AppTest, DroppedConnections) {
+  for (const auto& inv : EveryRequest(SnapFile("hello.snap", "snap"))) {
+    SCOPED_TRACE(Name(inv));
+    sim_->SetFault(inv.route, sim::Fault::DropConnection());
+    auto r = RunUnpaused(inv.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("Error: error sending request to server - "));
+    EXPECT_EQ(r.out, inv.outBefore);
+    sim_->ClearFaults();
+  }
+}
+
+// Whatever keeps the app from being read, the upload names the app and goes
+// no further.
+TEST_F(AppTest, UploadReportsAnyFailureToReadTheAppAsNotFound) {
+  std::string path = SnapFile("hello.snap", "snap");
+  for (auto fault : {sim::Fault::WithStatus(503, R"({"message":"busy"})"),
+                     sim::Fault::NonJSON("<html>x</html>"), sim::Fault::DropConnection()}) {
+    sim_->ClearRequests();
+    sim_->SetFault("GET /v1/apps/{name}", fault);
+    auto r = Upload({kHello, "--filename", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, StartsWith("Error: app with name 'acme-hello-world' not found\n"));
+    EXPECT_THAT(Targets(), ElementsAre("GET /v1/apps/acme-hello-world"));
+  }
+  EXPECT_TRUE(Receipts().empty());
 }
 
 TEST_F(AppTest, HelpOfTheUploadAndReleaseCommands) {

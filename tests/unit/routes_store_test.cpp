@@ -56,8 +56,8 @@ TEST_F(StoreTest, TakesAFormWithTheFileAndNamesTheUpload) {
   ASSERT_TRUE(answer.ok()) << answer.error;
   EXPECT_EQ(answer.status, 200);
   auto json = nlohmann::json::parse(answer.body);
-  EXPECT_EQ(json.at("successful"), true);
-  std::string id = json.at("upload_id");
+  EXPECT_TRUE(json.at("successful").get<bool>());
+  std::string id = json.at("upload_id").get<std::string>();
   sim_->WithState([&](State& s) {
     ASSERT_TRUE(s.apps.storeUploads.contains(id));
     EXPECT_EQ(s.apps.storeUploads.at(id).size, 10u);
@@ -95,8 +95,8 @@ TEST_F(StoreTest, RefusesWhatIsNotOneWholeFormWithTheFile) {
     ASSERT_TRUE(answer.ok()) << answer.error;
     EXPECT_EQ(answer.status, c.status) << c.body;
     auto json = nlohmann::json::parse(answer.body);
-    EXPECT_EQ(json.at("successful"), false);
-    EXPECT_EQ(json.at("errors").at(0).at("message"), c.refusal);
+    EXPECT_FALSE(json.at("successful").get<bool>());
+    EXPECT_EQ(json.at("errors").at(0).at("message").get<std::string>(), c.refusal);
     EXPECT_EQ(Receipts().back().refusal, c.refusal);
   }
   sim_->WithState([](State& s) { EXPECT_TRUE(s.apps.storeUploads.empty()); });
