@@ -67,6 +67,16 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         return Failf("invalid port %q", *v);
       }
       (arg == "--port" ? cmd.options.port : cmd.options.loginPort) = port;
+    } else if (arg == "--upload-polls") {
+      auto v = takeValue();
+      if (!v) return Fail(v.error());
+      int n = 0;
+      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+      constexpr int kLimit = 1 << 20;
+      if (ec != std::errc() || end != v->data() + v->size() || n < 0 || n > kLimit) {
+        return Failf("invalid %s %q", arg, *v);
+      }
+      cmd.apps.processingPolls = n;
     } else if (arg == "--log-polls" || arg == "--log-archive-mb") {
       auto v = takeValue();
       if (!v) return Fail(v.error());
@@ -127,6 +137,7 @@ std::string StartupLines(const Simulator& sim, const CommandLine& cmd) {
   std::string out;
   out += "ENDPOINT=" + sim.Endpoint() + "\n";
   out += "NORVIK_AUTH_URL=" + sim.AuthURL() + "\n";
+  out += "NORVIK_STORE_UPLOAD_URL=" + sim.StoreUploadURL() + "\n";
   if (cmd.options.loginPort != kDefaultLoginPort) {
     out += platform::Sprintf("NORVIK_LOGIN_PORT=%d\n", cmd.options.loginPort);
   }
@@ -162,7 +173,10 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   Simulator sim(cmd->options);
-  sim.WithState([&](State& s) { s.logs.settings = cmd->logs; });
+  sim.WithState([&](State& s) {
+    s.logs.settings = cmd->logs;
+    s.apps.settings = cmd->apps;
+  });
   if (auto started = sim.Start(); !started) {
     err << "halvora-sim: " << started.error().Message() << "\n";
     return 1;

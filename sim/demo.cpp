@@ -18,6 +18,7 @@ void Seed(State& state, const std::string& apiToken, const std::string& apiSecre
   key.created = key.updated = std::string(kAPIKeyCreated);
   state.apiKeys[apiToken] = std::move(key);
   for (std::string_view serial : kLogGatewaySerials) state.logs.gateways[std::string(serial)] = org;
+  SeedApps(state);
 }
 
 }  // namespace norvik::sim::demo

@@ -37,6 +37,9 @@ std::vector<std::string> AdminPermissions();
 // Adds the demo organization, its administrator and its API key pair.
 void Seed(State& state, const std::string& apiToken, const std::string& apiSecret);
 
+// Adds the demo organization's apps and their revisions. Caller holds the
+// state's mutex.
+void SeedApps(State& state);
 // The demo organization's bundles and provisioning tokens (demo_bundles.cpp,
 // demo_provision.cpp).
 void SeedBundles(State& state);

@@ -86,6 +86,12 @@ using platform::PercentDecode;
 
 struct Caller;
 
+// Hands a request body to `receive` piece by piece as it arrives, for a
+// route that must not hold it whole (the store's uploads); `receive`
+// returns false to stop. False when the body could not be read to its end.
+using BodyReceiver = std::function<bool(std::string_view piece)>;
+using BodyReader = std::function<bool(const BodyReceiver& receive)>;
+
 // What a handler gets: the request, the decoded path parameters, the decoded
 // query and, on routes that require credentials, who is calling.
 struct RouteContext {
@@ -93,6 +99,9 @@ struct RouteContext {
   std::map<std::string, std::string> params;
   std::vector<std::pair<std::string, std::string>> query;
   const Caller* caller = nullptr;
+  // The body as it arrives, on the transport that streams it (the store's);
+  // null elsewhere, where `request.body` holds it.
+  const BodyReader* body = nullptr;
 
   // The first value of a query parameter.
   std::optional<std::string> Query(std::string_view name) const;

@@ -62,6 +62,8 @@ Service::Service() {
   AddOrganizationTagRoutes(router_, *this);
   AddFeatureRoutes(router_, *this);
   AddDeviceRoutes(router_, *this);
+  AddAppRoutes(router_, *this);
+  AddStoreRoutes(router_, *this);
   AddBundleRoutes(router_, *this);
   AddProvisionRoutes(router_, *this);
 }
@@ -117,16 +119,16 @@ std::optional<Fault> Service::TakeFault(const Request& request, const Router::Ma
   return fault;
 }
 
-Answer Service::Handle(const Request& request) {
+Answer Service::Handle(const Request& request, const BodyReader* body) {
   Record(request);
   auto match = router_.Find(request.method, request.path);
   auto fault = TakeFault(request, match ? &*match : nullptr);
-  if (!fault) return Route(request, match);
+  if (!fault) return Route(request, match, body);
 
   if (fault->delay.count() > 0) Wait(fault->delay);
   switch (fault->kind) {
     case Fault::Kind::None:
-      return Route(request, match);
+      return Route(request, match, body);
     case Fault::Kind::Status: {
       Answer a;
       a.status = fault->status;
@@ -165,7 +167,7 @@ Answer Service::Handle(const Request& request) {
         a.contentType = "application/json; charset=utf-8";
         a.body = fault->body;
       } else {
-        a = Route(request, match);
+        a = Route(request, match, body);
         if (a.sharedBody) a.body = *std::exchange(a.sharedBody, nullptr);
         if (a.body.empty() && !a.stream) {
           a.contentType = "application/json; charset=utf-8";
@@ -178,15 +180,16 @@ Answer Service::Handle(const Request& request) {
       return a;
     }
   }
-  return Route(request, match);
+  return Route(request, match, body);
 }
 
-Answer Service::Route(const Request& request, const std::optional<Router::Match>& match) {
+Answer Service::Route(const Request& request, const std::optional<Router::Match>& match,
+                      const BodyReader* body) {
   if (!match) {
     return Answer::Error(404, "not_found",
                          Sprintf("no route for %s %s", request.method, request.path));
   }
-  RouteContext ctx{request, match->params, ParseForm(request.query), nullptr};
+  RouteContext ctx{request, match->params, ParseForm(request.query), nullptr, body};
   std::optional<Caller> caller;
   if (match->route->access == Access::Credentials) {
     auto who = Authenticate(request);

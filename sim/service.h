@@ -60,7 +60,9 @@ class Service {
 
   // The whole pipeline for one request: record it, apply a fault set for its
   // route, check credentials where the route needs them, run the route.
-  Answer Handle(const Request& request);
+  // With `body` the request arrived without its body, which the route reads
+  // through it (a fault answers without reading it).
+  Answer Handle(const Request& request, const BodyReader* body = nullptr);
   // Cuts short every fault delay in progress and every later one, until
   // Resume.
   void Interrupt();
@@ -76,7 +78,8 @@ class Service {
  private:
   void Record(const Request& request);
   std::optional<Fault> TakeFault(const Request& request, const Router::Match* match);
-  Answer Route(const Request& request, const std::optional<Router::Match>& match);
+  Answer Route(const Request& request, const std::optional<Router::Match>& match,
+               const BodyReader* body = nullptr);
   void Wait(std::chrono::milliseconds delay);
 
   State state_;
@@ -109,5 +112,11 @@ void AddFeatureRoutes(Router& router, Service& service);
 void AddDeviceRoutes(Router& router, Service& service);
 void AddBundleRoutes(Router& router, Service& service);
 void AddProvisionRoutes(Router& router, Service& service);
+
+void AddAppRoutes(Router& router, Service& service);
+void AddStoreRoutes(Router& router, Service& service);
+
+// The path of the store's upload endpoint, served on the store's own port.
+inline constexpr std::string_view kStoreUploadPath = "/unscanned-upload/";
 
 }  // namespace norvik::sim

@@ -33,6 +33,10 @@ namespace {
 // The largest request body accepted: app revisions and configuration files
 // are uploaded, but nothing that large is ever sent in tests.
 constexpr std::size_t kMaxRequestBody = std::size_t{64} * 1024 * 1024;
+// The largest upload the store takes. Its bodies are read as they arrive and
+// never held, so the bound only keeps a wrong length from tying a
+// connection up for good.
+constexpr std::size_t kMaxStoreUpload = std::size_t{1} << 40;
 // Idle keep-alive connections are closed after this long; Stop waits for them.
 constexpr time_t kKeepAliveSeconds = 2;
 
@@ -199,6 +203,47 @@ bool UsePEM(SSL_CTX& ctx, const std::string& certPEM, const std::string& keyPEM)
          SSL_CTX_use_PrivateKey(&ctx, key.get()) == 1 && SSL_CTX_check_private_key(&ctx) == 1;
 }
 
+// Reads a request body as it arrives, handing each piece to `receive`. The
+// library gives a multipart body only to its own part parser, which cannot
+// tell a well-formed form from a damaged one; the store reads the raw bytes
+// with its own reader, so the content type is hidden from the library while
+// it reads. `req` is the library's own request object, which it hands to
+// handlers as const but does not own as const.
+bool ReadRawBody(const httplib::Request& req, const httplib::ContentReader& reader,
+                 const BodyReceiver& receive) {
+  auto& headers = const_cast<httplib::Request&>(req).headers;
+  std::optional<std::string> contentType;
+  if (auto it = headers.find("Content-Type"); it != headers.end()) {
+    contentType = it->second;
+    headers.erase(it);
+  }
+  bool whole = reader(
+      [&](const char* data, std::size_t size) { return receive(std::string_view(data, size)); });
+  if (contentType) headers.emplace("Content-Type", *contentType);
+  return whole;
+}
+
+// The store's only route: everything else is not there. The route reads the
+// body itself (and a fault may answer without reading it, in which case it
+// is read and dropped here, so that the connection stays usable).
+void ServeStoreUpload(Service& service, const httplib::Request& req, httplib::Response& res,
+                      const httplib::ContentReader& reader, bool tls) {
+  Request head = FromLibrary(req);
+  bool read = false;
+  BodyReader body = [&](const BodyReceiver& receive) {
+    read = true;
+    return ReadRawBody(req, reader, receive);
+  };
+  Answer answer;
+  try {
+    answer = service.Handle(head, &body);
+  } catch (const std::exception& e) {
+    answer = Answer::Error(500, "internal", e.what());
+  }
+  if (!read) ReadRawBody(req, reader, [](std::string_view) { return true; });
+  Deliver(std::move(answer), req, res, tls);
+}
+
 }  // namespace
 
 struct Simulator::Impl {
@@ -209,6 +254,15 @@ struct Simulator::Impl {
   std::atomic<bool> listenEnded{false};
   int port = 0;
   std::string caPEM;
+  // The store's upload endpoint, on a port of its own like the other host
+  // it stands for.
+  std::unique_ptr<httplib::Server> store;
+  std::thread storeThread;
+  int storePort = 0;
+  std::atomic<bool> storeEnded{false};
+  // A certificate made at start, shared by both servers.
+  std::string generatedCertPEM;
+  std::string generatedKeyPEM;
 
   explicit Impl(Options o) : options(std::move(o)) {}
 
@@ -220,11 +274,15 @@ struct Simulator::Impl {
       return Fail("a TLS certificate file and its key file must be given together");
     }
     if (options.certFile.empty()) {
-      auto tls = GenerateLocalTLS();
-      if (!tls) return Fail(tls.error());
-      caPEM = tls->caCertPEM;
-      certPEM = std::move(tls->certPEM);
-      keyPEM = std::move(tls->keyPEM);
+      if (generatedCertPEM.empty()) {
+        auto tls = GenerateLocalTLS();
+        if (!tls) return Fail(tls.error());
+        caPEM = tls->caCertPEM;
+        generatedCertPEM = std::move(tls->certPEM);
+        generatedKeyPEM = std::move(tls->keyPEM);
+      }
+      certPEM = generatedCertPEM;
+      keyPEM = generatedKeyPEM;
     }
     std::string certFile = options.certFile;
     std::string keyFile = options.keyFile;
@@ -242,6 +300,54 @@ struct Simulator::Impl {
       return Fail("cannot set up TLS with the certificate and key");
     }
     return std::unique_ptr<httplib::Server>(std::move(server));
+  }
+
+  // Binds the store on any free loopback port and serves it on its thread.
+  Status StartStore() {
+    auto made = MakeServer();
+    if (!made) return Fail(made.error());
+    httplib::Server& srv = **made;
+    srv.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    srv.set_keep_alive_timeout(kKeepAliveSeconds);
+    srv.set_payload_max_length(kMaxStoreUpload);
+    const std::string uploadPath(kStoreUploadPath);
+    // Anything but an upload is answered before its body is read: only the
+    // upload route reads bodies, piece by piece.
+    srv.set_pre_routing_handler([uploadPath](const httplib::Request& req, httplib::Response& res) {
+      if (req.method == "POST" && req.path == uploadPath) {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      res.status = 404;
+      res.set_content(R"({"error":"not_found","message":"the store has no such route"})",
+                      "application/json; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    });
+    const bool tls = options.tls;
+    srv.Post(uploadPath, [this, tls](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+      ServeStoreUpload(service, req, res, reader, tls);
+    });
+    int bound = srv.bind_to_any_port("127.0.0.1");
+    if (bound <= 0) return Fail("cannot listen on 127.0.0.1 for the store");
+    storePort = bound;
+    store = std::move(*made);
+    storeEnded = false;
+    storeThread = std::thread([this] {
+      store->listen_after_bind();
+      storeEnded = true;
+    });
+    while (!store->is_running() && !storeEnded) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (storeEnded) {
+      storeThread.join();
+      store.reset();
+      return Fail("the store's server stopped at once");
+    }
+    return {};
   }
 };
 
@@ -342,6 +448,10 @@ Status Simulator::Start() {
     im.server.reset();
     return Failf("the server on 127.0.0.1:%d stopped at once", port);
   }
+  if (Status store = im.StartStore(); !store) {
+    Stop();
+    return store;
+  }
   return {};
 }
 
@@ -349,6 +459,11 @@ void Simulator::Stop() {
   Impl& im = *impl_;
   if (!im.server) return;
   im.service.Interrupt();
+  if (im.store) {
+    im.store->stop();
+    if (im.storeThread.joinable()) im.storeThread.join();
+    im.store.reset();
+  }
   im.server->stop();
   if (im.thread.joinable()) im.thread.join();
   im.server.reset();
@@ -360,6 +475,10 @@ std::string Simulator::Endpoint() const { return impl_->service.Endpoint(); }
 std::string Simulator::AuthURL() const { return impl_->service.AuthURL(); }
 std::string Simulator::Issuer() const { return impl_->service.Issuer(); }
 std::string Simulator::CACertPEM() const { return impl_->caPEM; }
+std::string Simulator::StoreUploadURL() const {
+  return platform::Sprintf("%s://127.0.0.1:%d%s", impl_->options.tls ? "https" : "http",
+                           impl_->storePort, kStoreUploadPath);
+}
 
 State& Simulator::state() { return impl_->service.state(); }
 const State& Simulator::state() const { return impl_->service.state(); }

@@ -70,6 +70,9 @@ class Simulator {
   std::string AuthURL() const;
   // AuthURL() + "/", the identity provider's issuer identifier.
   std::string Issuer() const;
+  // The store's upload endpoint (NORVIK_STORE_UPLOAD_URL), served on a port
+  // of its own: http(s)://127.0.0.1:<port>/unscanned-upload/
+  std::string StoreUploadURL() const;
   // The CA certificate (PEM) that clients must trust, when the simulator made
   // its own; empty otherwise.
   std::string CACertPEM() const;

@@ -20,6 +20,7 @@
 
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
+#include "sim/apps_state.h"
 #include "sim/bundle_state.h"
 #include "sim/configuration_variables_state.h"
 #include "sim/devices_state.h"
@@ -196,6 +197,9 @@ struct State {
   LogState logs;
   // Sites (routes_sites.cpp).
   SiteState sites;
+
+  // Apps, revisions and the store's uploads (routes_apps.cpp, routes_store.cpp).
+  AppsState apps;
 
   // By organization id.
   std::map<std::string, RequestedConfigurations> requestedConfigurations;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <utility>
 
@@ -149,6 +150,18 @@ std::string ConfigStore::GetEnvSetting(std::string_view key) const {
 ConfigStore& Config() {
   static ConfigStore store;
   return store;
+}
+
+Result<std::optional<std::chrono::milliseconds>> MillisecondsSetting(
+    const ConfigStore& store, std::string_view key, std::chrono::milliseconds max) {
+  std::string text = store.GetEnvSetting(key);
+  if (text.empty()) return std::nullopt;
+  long long ms = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > max.count()) {
+    return Failf("%v=%q is not a number of milliseconds from 0 to %v", key, text, max.count());
+  }
+  return std::chrono::milliseconds(ms);
 }
 
 ConfigStore::EnvLookup EnvFromMap(std::map<std::string, std::string> variables) {

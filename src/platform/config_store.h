@@ -9,6 +9,7 @@
 // tests make their own, or Set a setting on it for a while (and Unset it).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -95,6 +96,14 @@ class ConfigStore {
 
 // The process-wide store.
 ConfigStore& Config();
+
+// A pause or a time limit that tests shorten: the GetEnvSetting of `key`
+// read as a whole number of milliseconds from 0 to `max`. Nothing when the
+// setting is not given; an error naming the setting when it is not such a
+// number, which callers report and then go on with their default.
+Result<std::optional<std::chrono::milliseconds>> MillisecondsSetting(const ConfigStore& store,
+                                                                     std::string_view key,
+                                                                     std::chrono::milliseconds max);
 
 // An environment made of a fixed set of variables (tests).
 ConfigStore::EnvLookup EnvFromMap(std::map<std::string, std::string> variables);

@@ -15,6 +15,7 @@ std::map<std::string, std::string> E2E::BaseEnv() const {
       {"HOME", home_.string()},
       {"ENDPOINT", sim_->Endpoint()},
       {"NORVIK_AUTH_URL", sim_->AuthURL()},
+      {"NORVIK_STORE_UPLOAD_URL", sim_->StoreUploadURL()},
       {"PATH", "/usr/bin:/bin"},
       {"TZ", "UTC"},
   };

@@ -31,7 +31,7 @@ class E2E : public SimFixture {
                        const std::map<std::string, std::string>& extraEnv = {});
 
   // The environment every run starts from: HOME, ENDPOINT, NORVIK_AUTH_URL,
-  // PATH and TZ.
+  // NORVIK_STORE_UPLOAD_URL, PATH and TZ.
   std::map<std::string, std::string> BaseEnv() const;
 
   // Writes the token file at its default place with the given fields.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/format.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -437,6 +439,27 @@ TEST(ConfigStoreTest, ScopedSettingPutsBackWhatWasThere) {
     EXPECT_EQ(Config().GetEnvSetting("NORVIK_SCOPED_TEST"), "outer");
   }
   EXPECT_FALSE(Config().Override("NORVIK_SCOPED_TEST"));
+}
+
+TEST(ConfigStoreTest, MillisecondsSettingReadsAWholeNumberInItsRange) {
+  using std::chrono::milliseconds;
+  const milliseconds max(60000);
+  auto read = [&](std::map<std::string, std::string> env) {
+    ConfigStore store;
+    store.SetEnvLookup(EnvFromMap(std::move(env)));
+    return MillisecondsSetting(store, "NORVIK_PAUSE_MS", max);
+  };
+  auto unset = read({});
+  ASSERT_TRUE(unset.has_value());
+  EXPECT_FALSE(unset->has_value());
+  EXPECT_EQ(read({{"NORVIK_PAUSE_MS", "0"}}).value(), milliseconds(0));
+  EXPECT_EQ(read({{"NORVIK_PAUSE_MS", "60000"}}).value(), max);
+  for (const char* bad : {"60001", "-1", "1.5", "10ms", " 5", "0x10", "99999999999999999999"}) {
+    auto r = read({{"NORVIK_PAUSE_MS", bad}});
+    ASSERT_FALSE(r.has_value()) << bad;
+    EXPECT_EQ(r.error().Message(),
+              Sprintf("NORVIK_PAUSE_MS=%q is not a number of milliseconds from 0 to 60000", bad));
+  }
 }
 
 }  // namespace

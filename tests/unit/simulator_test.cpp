@@ -989,6 +989,7 @@ TEST(SimulatorCommandTest, StartupLinesNeverShowASecretFromTheEnvironment) {
   ASSERT_TRUE(cmd.has_value());
   EXPECT_EQ(StartupLines(sim, *cmd), "ENDPOINT=" + sim.Endpoint() +
                                          "\nNORVIK_AUTH_URL=" + sim.AuthURL() +
+                                         "\nNORVIK_STORE_UPLOAD_URL=" + sim.StoreUploadURL() +
                                          "\nNORVIK_API_TOKEN=demo-api-token\nNORVIK_API_SECRET=" +
                                          std::string(demo::kAPISecret) + "\n");
 

@@ -10,6 +10,22 @@ Status PrintAPIKeysList(const marshal::APIKeysList& keys) {
   return WithPrinter([&](printer& p) { return p.printAPIKeysList(keys); });
 }
 
+Status PrintApp(const marshal::App& app) {
+  return WithPrinter([&](printer& p) { return p.printApp(app); });
+}
+
+Status PrintAppRevision(const marshal::AppRevision& revision) {
+  return WithPrinter([&](printer& p) { return p.printAppRevision(revision); });
+}
+
+Status PrintAppRevisionsList(const marshal::AppRevisionsList& revisions) {
+  return WithPrinter([&](printer& p) { return p.printAppRevisionsList(revisions); });
+}
+
+Status PrintAppsList(const marshal::AppsList& apps) {
+  return WithPrinter([&](printer& p) { return p.printAppsList(apps); });
+}
+
 Status PrintBundle(const marshal::Bundle& bundle) {
   return WithPrinter([&](printer& p) { return p.printBundle(bundle); });
 }
@@ -118,6 +134,10 @@ Status PrintSiteUpdate(const model::SiteUpdate& update) {
 
 Status PrintSitesList(const model::SitesList& sites) {
   return WithPrinter([&](printer& p) { return p.printSitesList(sites); });
+}
+
+Status PrintSnapRevisionsList(const model::SnapRevisionList& revisions) {
+  return WithPrinter([&](printer& p) { return p.printSnapRevisionsList(revisions); });
 }
 
 Status PrintTag(const marshal::Tag& tag) {

@@ -23,6 +23,10 @@ Status WithPrinter(Op&& op) {
 
 [[nodiscard]] Status PrintAPIKey(const marshal::APIKey& key);
 [[nodiscard]] Status PrintAPIKeysList(const marshal::APIKeysList& keys);
+[[nodiscard]] Status PrintApp(const marshal::App& app);
+[[nodiscard]] Status PrintAppRevision(const marshal::AppRevision& revision);
+[[nodiscard]] Status PrintAppRevisionsList(const marshal::AppRevisionsList& revisions);
+[[nodiscard]] Status PrintAppsList(const marshal::AppsList& apps);
 [[nodiscard]] Status PrintBundle(const marshal::Bundle& bundle);
 [[nodiscard]] Status PrintBundlesList(const marshal::BundlesList& bundles);
 [[nodiscard]] Status PrintDevice(const model::DeviceContext& device);
@@ -59,6 +63,7 @@ Status WithPrinter(Op&& op) {
 // JSON mode prints it indented, over several lines.
 [[nodiscard]] Status PrintSiteUpdate(const model::SiteUpdate& update);
 [[nodiscard]] Status PrintSitesList(const model::SitesList& sites);
+[[nodiscard]] Status PrintSnapRevisionsList(const model::SnapRevisionList& revisions);
 [[nodiscard]] Status PrintTag(const marshal::Tag& tag);
 [[nodiscard]] Status PrintTagsList(const marshal::TagsList& tags);
 // JSON shows the site names only; the text view names the user as well.

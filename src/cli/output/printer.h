@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "marshal/api_key.h"
+#include "marshal/app.h"
 #include "marshal/bundle.h"
 #include "marshal/configuration_state.h"
 #include "marshal/configuration_variables.h"
@@ -34,6 +35,7 @@
 #include "model/device.h"
 #include "model/health.h"
 #include "model/site.h"
+#include "model/snap_revision.h"
 #include "platform/record.h"
 #include "platform/table.h"
 #include "platform/writer.h"
@@ -68,6 +70,10 @@ class printer {
   virtual ~printer() = default;
   virtual Status printAPIKey(const marshal::APIKey& key) = 0;
   virtual Status printAPIKeysList(const marshal::APIKeysList& keys) = 0;
+  virtual Status printApp(const marshal::App& app) = 0;
+  virtual Status printAppRevision(const marshal::AppRevision& revision) = 0;
+  virtual Status printAppRevisionsList(const marshal::AppRevisionsList& revisions) = 0;
+  virtual Status printAppsList(const marshal::AppsList& apps) = 0;
   virtual Status printBundle(const marshal::Bundle& bundle) = 0;
   virtual Status printBundlesList(const marshal::BundlesList& bundles) = 0;
   virtual Status printDevice(const model::DeviceContext& device) = 0;
@@ -102,6 +108,7 @@ class printer {
   virtual Status printSiteHealth(const model::SiteHealth& health) = 0;
   virtual Status printSiteUpdate(const model::SiteUpdate& update) = 0;
   virtual Status printSitesList(const model::SitesList& sites) = 0;
+  virtual Status printSnapRevisionsList(const model::SnapRevisionList& revisions) = 0;
   virtual Status printTag(const marshal::Tag& tag) = 0;
   virtual Status printTagsList(const marshal::TagsList& tags) = 0;
   // The user text (the user's e-mail) appears in the text view only.
@@ -117,6 +124,14 @@ class jsonPrinter final : public printer {
 
   Status printAPIKey(const marshal::APIKey& key) override { return printObject(key); }
   Status printAPIKeysList(const marshal::APIKeysList& keys) override { return printObject(keys); }
+  Status printApp(const marshal::App& app) override { return printObject(app); }
+  Status printAppRevision(const marshal::AppRevision& revision) override {
+    return printObject(revision);
+  }
+  Status printAppRevisionsList(const marshal::AppRevisionsList& revisions) override {
+    return printObject(revisions);
+  }
+  Status printAppsList(const marshal::AppsList& apps) override { return printObject(apps); }
   Status printBundle(const marshal::Bundle& bundle) override { return printObject(bundle); }
   Status printBundlesList(const marshal::BundlesList& bundles) override {
     return printObject(bundles);
@@ -191,6 +206,9 @@ class jsonPrinter final : public printer {
     return printObjectIndented(update);
   }
   Status printSitesList(const model::SitesList& sites) override { return printObject(sites); }
+  Status printSnapRevisionsList(const model::SnapRevisionList& revisions) override {
+    return printObject(revisions);
+  }
   Status printTag(const marshal::Tag& tag) override { return printObject(tag); }
   Status printTagsList(const marshal::TagsList& tags) override { return printObject(tags); }
   Status printUserSitesList(const std::vector<std::string>& sites, const std::string&) override {
@@ -231,6 +249,10 @@ class tablePrinter final : public printer {
 
   Status printAPIKey(const marshal::APIKey& key) override;
   Status printAPIKeysList(const marshal::APIKeysList& keys) override;
+  Status printApp(const marshal::App& app) override;
+  Status printAppRevision(const marshal::AppRevision& revision) override;
+  Status printAppRevisionsList(const marshal::AppRevisionsList& revisions) override;
+  Status printAppsList(const marshal::AppsList& apps) override;
   Status printBundle(const marshal::Bundle& bundle) override;
   Status printBundlesList(const marshal::BundlesList& bundles) override;
   Status printDevice(const model::DeviceContext& device) override;
@@ -265,6 +287,7 @@ class tablePrinter final : public printer {
   Status printSiteHealth(const model::SiteHealth& health) override;
   Status printSiteUpdate(const model::SiteUpdate& update) override;
   Status printSitesList(const model::SitesList& sites) override;
+  Status printSnapRevisionsList(const model::SnapRevisionList& revisions) override;
   Status printTag(const marshal::Tag& tag) override;
   Status printTagsList(const marshal::TagsList& tags) override;
   Status printUserSitesList(const std::vector<std::string>& sites,
