@@ -8,6 +8,8 @@ Status PrintAPIKey(const marshal::APIKey& key) {
 
 Status PrintAPIKeysList(const marshal::APIKeysList& keys) {
   return WithPrinter([&](printer& p) { return p.printAPIKeysList(keys); });
+}
+
 Status PrintDevice(const model::DeviceContext& device) {
   return WithPrinter([&](printer& p) { return p.printDevice(device); });
 }
@@ -54,6 +56,14 @@ Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetr
       [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
 }
 
+Status PrintMaintenanceWindow(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindow(window); });
+}
+
+Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window) {
+  return WithPrinter([&](printer& p) { return p.printMaintenanceWindowUpdate(window); });
+}
+
 Status PrintOrganizationConfigurationVariable(
     const marshal::OrganizationConfigurationVariable& variable) {
   return WithPrinter(
@@ -66,22 +76,16 @@ Status PrintOrganizationConfigurationvariablesList(
       [&](printer& p) { return p.printOrganizationConfigurationvariablesList(list); });
 }
 
+Status PrintSite(const model::SiteMarshal& site) {
+  return WithPrinter([&](printer& p) { return p.printSite(site); });
+}
+
 Status PrintSiteConfigurationVariable(const marshal::SiteConfigurationVariable& variable) {
   return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariable(variable); });
 }
 
 Status PrintSiteConfigurationVariablesList(const marshal::SiteConfigurationVariablesList& list) {
   return WithPrinter([&](printer& p) { return p.printSiteConfigurationVariablesList(list); });
-Status PrintMaintenanceWindow(const model::MaintenanceWindow& window) {
-  return WithPrinter([&](printer& p) { return p.printMaintenanceWindow(window); });
-}
-
-Status PrintMaintenanceWindowUpdate(const model::MaintenanceWindow& window) {
-  return WithPrinter([&](printer& p) { return p.printMaintenanceWindowUpdate(window); });
-}
-
-Status PrintSite(const model::SiteMarshal& site) {
-  return WithPrinter([&](printer& p) { return p.printSite(site); });
 }
 
 Status PrintSiteConfigurationsList(const marshal::SiteConfigurationsList& configs) {
