@@ -61,6 +61,8 @@ class Service {
   // Resume.
   void Interrupt();
   void Resume();
+  // Waits that long, or less once interrupted (a fault's pauses).
+  void Wait(std::chrono::milliseconds delay);
 
   // Tokens as the identity provider issues them.
   Result<std::string> IssueAccessToken(const std::string& user, std::chrono::seconds ttl);
@@ -73,7 +75,6 @@ class Service {
   void Record(const Request& request);
   std::optional<Fault> TakeFault(const Request& request, const Router::Match* match);
   Answer Route(const Request& request, const std::optional<Router::Match>& match);
-  void Wait(std::chrono::milliseconds delay);
 
   State state_;
   Router router_;
