@@ -84,7 +84,9 @@ TEST_F(ShellTest, LogColoursOnlyOnATerminalAndNeverWithNoColor) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(r.err, HasSubstr(kVersionLine));
     EXPECT_EQ(r.err.find('\x1b') != std::string::npos, c.coloured) << r.err;
-    if (!c.coloured) EXPECT_THAT(r.err, StartsWith(std::string("info: ") + kVersionLine));
+    if (!c.coloured) {
+      EXPECT_THAT(r.err, StartsWith(std::string("info: ") + kVersionLine));
+    }
   }
 }
 

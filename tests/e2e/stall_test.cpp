@@ -57,6 +57,7 @@ class StallTest : public E2E {
 
 TEST_F(StallTest, AStalledAnswerFailsOnceTheStallTimeHasPassed) {
   const std::string gateways = sim_->Endpoint() + "/gateways";
+  const std::string listing = gateways + "?includeLastMetrics=false";
   const std::string polls = gateways + "/" + kSerial + "/logs/";
   struct Case {
     const char* name;
@@ -71,12 +72,12 @@ TEST_F(StallTest, AStalledAnswerFailsOnceTheStallTimeHasPassed) {
        "GET /v1/gateways",
        sim::Fault::Stalled(kSilence),
        {"gateway", "list"},
-       "Error: error sending request to server - Get \"" + gateways + "\""},
+       "Error: error sending request to server - Get \"" + listing + "\""},
       {"the head, then nothing",
        "GET /v1/gateways",
        sim::Fault::Stalled(kSilence, true),
        {"gateway", "list"},
-       "Error: error sending request to server - Get \"" + gateways + "\""},
+       "Error: error sending request to server - Get \"" + listing + "\""},
       {"a poll of the log request",
        kPollRoute,
        sim::Fault::Stalled(kSilence),
