@@ -39,7 +39,7 @@ mkdir -p "$HOME/dl"
 cd "$HOME/dl"
 ENDPOINT=$(value ENDPOINT) NORVIK_API_TOKEN=$(value NORVIK_API_TOKEN) \
   NORVIK_API_SECRET=$(value NORVIK_API_SECRET) \
-  /usr/bin/time -v -o "$work/time.txt" "$NORVIK" gateway logs C1234B2010-00042 -s >/dev/null
+  /usr/bin/time -v -o "$work/time.txt" "$NORVIK" gateway logs C100AB2112-00001 -s >/dev/null
 
 size=$(stat -c %s "$HOME"/dl/*.gz)
 rss=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")

@@ -17,7 +17,6 @@ void Seed(State& state, const std::string& apiToken, const std::string& apiSecre
   APIKey key{apiToken, apiSecret, Identity{"", org, std::string(kRoleAdmin), AdminPermissions()}};
   key.created = key.updated = std::string(kAPIKeyCreated);
   state.apiKeys[apiToken] = std::move(key);
-  for (std::string_view serial : kLogGatewaySerials) state.logs.gateways[std::string(serial)] = org;
   SeedApps(state);
 }
 

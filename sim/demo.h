@@ -19,10 +19,6 @@ inline constexpr std::string_view kAPISecret = "demo-api-secret-for-the-local-si
 inline constexpr std::string_view kAdminCreated = "2024-01-10T09:00:00Z";
 inline constexpr std::string_view kAPIKeyCreated = "2024-01-15T09:00:00Z";
 
-// Demo gateways that the log routes know, until the simulator keeps gateway
-// records of its own.
-inline constexpr std::string_view kLogGatewaySerials[] = {"C1234B2010-00042", "12345678"};
-
 // The bundle that every gateway of the demo organization runs.
 inline constexpr std::string_view kDefaultBundle = "default";
 // The ids of the demo organization's provisioning tokens: one for the whole

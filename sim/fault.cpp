@@ -64,4 +64,20 @@ Fault Fault::NonJSON(std::string body) {
   return f;
 }
 
+Fault Fault::Stalled(std::chrono::milliseconds silence, bool afterHead) {
+  Fault f;
+  f.kind = Kind::Stall;
+  f.silence = silence;
+  f.afterHead = afterHead;
+  return f;
+}
+
+Fault Fault::Trickled(std::size_t pieceBytes, std::chrono::milliseconds pause) {
+  Fault f;
+  f.kind = Kind::Trickle;
+  f.pieceBytes = pieceBytes == 0 ? 1 : pieceBytes;
+  f.pause = pause;
+  return f;
+}
+
 }  // namespace norvik::sim

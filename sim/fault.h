@@ -19,6 +19,8 @@ struct Fault {
     Truncate,     // declare the whole body's length, send only part, close
     NotJSON,      // status 200 with a body that is not JSON
     Reason,       // the given status with a reason phrase of its own, empty body
+    Stall,        // silence for `silence` (before the answer, or after its head), then close
+    Trickle,      // the route's answer, its body sent a few bytes at a time with pauses
   };
 
   Kind kind = Kind::None;
@@ -32,6 +34,13 @@ struct Fault {
   std::chrono::milliseconds delay{0};
   // Truncate: how many bytes of the body are sent.
   std::size_t sentBytes = std::numeric_limits<std::size_t>::max();
+  // Stall: how long nothing is sent; Stop cuts it short.
+  std::chrono::milliseconds silence{0};
+  // Stall: the status line and headers of the route's answer go out first.
+  bool afterHead = false;
+  // Trickle: the body goes out `pieceBytes` at a time, `pause` before each.
+  std::size_t pieceBytes = 0;
+  std::chrono::milliseconds pause{0};
   // How many requests the fault applies to; negative: until cleared.
   int times = -1;
 
@@ -50,6 +59,13 @@ struct Fault {
   static Fault TruncatedBody(std::string body = {},
                              std::size_t sentBytes = std::numeric_limits<std::size_t>::max());
   static Fault NonJSON(std::string body = "<html><body>Service Unavailable</body></html>");
+  // A service that accepted the connection and fell silent: nothing at all,
+  // or (afterHead) the head of the route's real answer and then nothing, for
+  // `silence`; then the connection is closed.
+  static Fault Stalled(std::chrono::milliseconds silence, bool afterHead = false);
+  // The route's real answer, delivered slowly but steadily: `pieceBytes` of
+  // its body at a time, after a pause of `pause` each.
+  static Fault Trickled(std::size_t pieceBytes, std::chrono::milliseconds pause);
 
   // Builders for the two settings every kind shares.
   Fault& After(std::chrono::milliseconds wait) {

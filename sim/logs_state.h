@@ -43,9 +43,6 @@ struct LogState {
   // Keys of `requests`, oldest first.
   std::deque<std::pair<std::string, std::string>> order;
   std::uint64_t lastId = 0;
-  // Gateways the log routes accept, serial to organization id: the least the
-  // routes need while the simulator keeps no gateway records of its own.
-  std::map<std::string, std::string> gateways;
 };
 
 }  // namespace norvik::sim

@@ -7,6 +7,7 @@
 // header out of every route file.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,9 +38,11 @@ class BodyStream {
 };
 
 // What to send back, and how: normally, not at all (the connection is
-// dropped), or cut short after `sentBytes` of the body.
+// dropped), cut short after `sentBytes` of the body, its head followed by
+// `silence` and the end of the connection, or its body in pieces of
+// `pieceBytes` after a `pause` each.
 struct Answer {
-  enum class Delivery { Normal, Drop, Truncate };
+  enum class Delivery { Normal, Drop, Truncate, StallAfterHead, Trickle };
 
   int status = 200;
   // The status line's text after the code, when it is not the standard one;
@@ -54,6 +57,9 @@ struct Answer {
   HeaderList headers;
   Delivery delivery = Delivery::Normal;
   std::size_t sentBytes = 0;
+  std::chrono::milliseconds silence{0};
+  std::size_t pieceBytes = 0;
+  std::chrono::milliseconds pause{0};
 
   static Answer JSON(int status, const nlohmann::json& body);
   static Answer JSON(int status, const nlohmann::ordered_json& body);

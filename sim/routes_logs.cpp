@@ -35,12 +35,10 @@ Answer GatewayNotFound(const std::string& serial) {
   return Answer::Error(404, "not_found", Sprintf("gateway %q not found", serial));
 }
 
-// The organization a gateway belongs to, or nothing for an unknown serial.
-// Caller holds the state's mutex.
-std::optional<std::string> GatewayOrganization(const State& state, const std::string& serial) {
-  auto it = state.logs.gateways.find(serial);
-  if (it == state.logs.gateways.end()) return std::nullopt;
-  return it->second;
+// Whether the organization has a gateway of that serial in the fleet, the
+// same gateways that the listing shows. Caller holds the state's mutex.
+bool HasGateway(const State& state, const std::string& organization, const std::string& serial) {
+  return state.fleet.Find(organization, serial) != nullptr;
 }
 
 // Keeps a new request, forgetting the oldest beyond the limit. Caller holds
@@ -73,12 +71,10 @@ Answer CreateLogRequest(Service& service, const RouteContext& ctx) {
   }
   State& state = service.state();
   std::lock_guard lock(state.mu);
-  auto organization = GatewayOrganization(state, serial);
-  if (!organization || *organization != ctx.caller->identity.organization) {
-    return GatewayNotFound(serial);
-  }
+  const std::string& organization = ctx.caller->identity.organization;
+  if (!HasGateway(state, organization, serial)) return GatewayNotFound(serial);
   LogRequestEntry entry;
-  entry.organization = *organization;
+  entry.organization = organization;
   entry.pollsLeft = std::max(0, state.logs.settings.pollsBeforeReady);
   entry.record.Serial = serial;
   entry.record.ID = Sprintf("00000000-0000-4000-8000-%012d", ++state.logs.lastId);

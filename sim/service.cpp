@@ -179,6 +179,25 @@ Answer Service::Handle(const Request& request, const BodyReader* body) {
       a.sentBytes = fault->sentBytes < size ? fault->sentBytes : size / 2;
       return a;
     }
+    case Fault::Kind::Stall: {
+      if (!fault->afterHead) {
+        Wait(fault->silence);
+        Answer a = Answer::Empty(500);
+        a.delivery = Answer::Delivery::Drop;
+        return a;
+      }
+      Answer a = Route(request, match);
+      a.delivery = Answer::Delivery::StallAfterHead;
+      a.silence = fault->silence;
+      return a;
+    }
+    case Fault::Kind::Trickle: {
+      Answer a = Route(request, match);
+      a.delivery = Answer::Delivery::Trickle;
+      a.pieceBytes = fault->pieceBytes;
+      a.pause = fault->pause;
+      return a;
+    }
   }
   return Route(request, match, body);
 }

@@ -67,6 +67,8 @@ class Service {
   // Resume.
   void Interrupt();
   void Resume();
+  // Waits that long, or less once interrupted (a fault's pauses).
+  void Wait(std::chrono::milliseconds delay);
 
   // Tokens as the identity provider issues them.
   Result<std::string> IssueAccessToken(const std::string& user, std::chrono::seconds ttl);

@@ -142,11 +142,77 @@ void DeliverStream(const std::shared_ptr<BodyStream>& stream, const std::string&
       });
 }
 
-void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res, bool tls) {
+// A body held in memory, given out as one piece.
+class TextStream final : public BodyStream {
+ public:
+  explicit TextStream(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+  std::size_t Length() const override { return text_->size(); }
+  bool Next(std::string& out) override {
+    if (given_ || text_->empty()) return false;
+    given_ = true;
+    out.append(*text_);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+  bool given_ = false;
+};
+
+std::shared_ptr<BodyStream> BodyOf(Answer& answer) {
+  if (answer.stream) return answer.stream;
+  auto text = answer.sharedBody ? std::move(answer.sharedBody)
+                                : std::make_shared<const std::string>(std::move(answer.body));
+  return std::make_shared<TextStream>(std::move(text));
+}
+
+// The head goes out with the body's length; then nothing for `silence`, and
+// the provider's failure makes the library close the connection. (A length
+// of at least one, so that the provider is asked at all.)
+void DeliverStalled(Answer& answer, Service& service, httplib::Response& res) {
+  const std::size_t length = std::max<std::size_t>(BodyOf(answer)->Length(), 1);
+  const std::chrono::milliseconds silence = answer.silence;
+  res.set_content_provider(length, answer.contentType,
+                           [&service, silence](std::size_t, std::size_t, httplib::DataSink&) {
+                             service.Wait(silence);
+                             return false;
+                           });
+}
+
+// The whole body, `pieceBytes` at a time after a pause each: slow, but never
+// silent for longer than the pause.
+void DeliverTrickled(Answer& answer, Service& service, httplib::Response& res) {
+  auto body = BodyOf(answer);
+  struct Pending {
+    std::string text;
+    std::size_t sent = 0;
+  };
+  auto pending = std::make_shared<Pending>();
+  const std::size_t piece = std::max<std::size_t>(answer.pieceBytes, 1);
+  const std::chrono::milliseconds pause = answer.pause;
+  res.set_content_provider(
+      body->Length(), answer.contentType,
+      [&service, body, pending, piece, pause](std::size_t, std::size_t, httplib::DataSink& sink) {
+        service.Wait(pause);
+        if (pending->sent == pending->text.size()) {
+          pending->text.clear();
+          pending->sent = 0;
+          if (!body->Next(pending->text)) return false;
+        }
+        const std::size_t n = std::min(piece, pending->text.size() - pending->sent);
+        if (!sink.write(pending->text.data() + pending->sent, n)) return false;
+        pending->sent += n;
+        return true;
+      });
+}
+
+void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res, bool tls,
+             Service& service) {
   res.status = answer.status;
   if (!answer.reason.empty() && DeliverOwnStatusLine(answer, req, tls)) return;
   for (const auto& [name, value] : answer.headers) res.set_header(name, value);
-  if (answer.stream && answer.delivery != Answer::Delivery::Drop) {
+  if (answer.stream && (answer.delivery == Answer::Delivery::Normal ||
+                        answer.delivery == Answer::Delivery::Truncate)) {
     std::size_t limit =
         answer.delivery == Answer::Delivery::Truncate ? answer.sentBytes : answer.stream->Length();
     DeliverStream(answer.stream, answer.contentType, limit, res);
@@ -186,6 +252,12 @@ void Deliver(Answer answer, const httplib::Request& req, httplib::Response& res,
           });
       return;
     }
+    case Answer::Delivery::StallAfterHead:
+      DeliverStalled(answer, service, res);
+      return;
+    case Answer::Delivery::Trickle:
+      DeliverTrickled(answer, service, res);
+      return;
   }
 }
 
@@ -412,7 +484,7 @@ Status Simulator::Start() {
     } catch (const std::exception& e) {
       answer = Answer::Error(500, "internal", e.what());
     }
-    Deliver(std::move(answer), req, res, im.options.tls);
+    Deliver(std::move(answer), req, res, im.options.tls, im.service);
   };
   // Every path goes to our own router; [\s\S] also matches a decoded line
   // break.

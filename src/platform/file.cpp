@@ -5,8 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <utility>
@@ -47,6 +53,89 @@ std::string RandomSuffix() {
   std::string out(8, 'x');
   for (char& c : out) c = kChars[pick(random)];
   return out;
+}
+
+// ---- temporary files removed when a signal ends the process -------------------
+//
+// A download interrupted with Ctrl-C or killed with SIGTERM never reaches the
+// destructor that removes its temporary file, so the temporaries in the
+// making are kept in a fixed table that the signal handler can read without
+// allocating or locking: it removes each, then lets the signal end the
+// process as it would have without us.
+
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct TemporarySlot {
+  enum : int { kFree, kFilling, kLive };
+  std::atomic<int> state{kFree};
+  int directory = AT_FDCWD;
+  std::array<char, PATH_MAX> path{};
+};
+
+// More temporary files than this at once are not expected; any beyond it are
+// only left to their owners.
+constexpr std::size_t kTemporarySlots = 16;
+std::array<TemporarySlot, kTemporarySlots> temporarySlots;
+
+constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporariesAndDie(int signo) {
+  for (TemporarySlot& slot : temporarySlots) {
+    if (slot.state.load(std::memory_order_acquire) == TemporarySlot::kLive) {
+      ::unlinkat(slot.directory, slot.path.data(), 0);
+    }
+  }
+  // The signal is blocked while its handler runs: raised again under the
+  // default action, it ends the process as soon as the handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signo, &fallback, nullptr);
+  ::raise(signo);
+}
+
+// Once per process, for the signals whose action is still the default: a
+// signal that the user's shell chose to ignore (nohup, a background job)
+// stays ignored.
+void InstallCleanupHandlers() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (int signal : kCleanupSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveTemporariesAndDie;
+      sigemptyset(&action.sa_mask);
+      for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+      ::sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+// The slot now holding `path`, or -1 when the table is full or the path too
+// long for it.
+int RegisterTemporary(int directory, const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  InstallCleanupHandlers();
+  for (std::size_t i = 0; i < temporarySlots.size(); ++i) {
+    TemporarySlot& slot = temporarySlots[i];
+    int expected = TemporarySlot::kFree;
+    if (!slot.state.compare_exchange_strong(expected, TemporarySlot::kFilling,
+                                            std::memory_order_acq_rel)) {
+      continue;
+    }
+    slot.directory = directory;
+    std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+    slot.state.store(TemporarySlot::kLive, std::memory_order_release);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void UnregisterTemporary(int slot) {
+  if (slot < 0) return;
+  temporarySlots[static_cast<std::size_t>(slot)].state.store(TemporarySlot::kFree,
+                                                             std::memory_order_release);
 }
 
 }  // namespace
@@ -156,17 +245,19 @@ Status EmptyFileIfExists(const std::string& path) {
 // ---- ReplacementFile ---------------------------------------------------------
 
 ReplacementFile::ReplacementFile(int directory, std::string path, std::string temporary,
-                                 FileDescriptor fd)
+                                 FileDescriptor fd, int cleanupSlot)
     : directory_(directory),
       path_(std::move(path)),
       temporary_(std::move(temporary)),
-      fd_(std::move(fd)) {}
+      fd_(std::move(fd)),
+      cleanupSlot_(cleanupSlot) {}
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : directory_(other.directory_),
       path_(std::move(other.path_)),
       temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::move(other.fd_)) {}
+      fd_(std::move(other.fd_)),
+      cleanupSlot_(std::exchange(other.cleanupSlot_, -1)) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
   if (this != &other) {
@@ -175,6 +266,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     path_ = std::move(other.path_);
     temporary_ = std::exchange(other.temporary_, {});
     fd_ = std::move(other.fd_);
+    cleanupSlot_ = std::exchange(other.cleanupSlot_, -1);
   }
   return *this;
 }
@@ -192,13 +284,18 @@ Result<ReplacementFile> ReplacementFile::Create(int directory, std::string path,
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     std::string temporary = folder + "." + name + ".part-" + RandomSuffix();
     // O_EXCL: a new file only, never an existing file or a link's target.
+    // Known to the signal handler before it exists, so that no moment
+    // passes in which an interruption could leave it behind.
+    const int slot = RegisterTemporary(directory, temporary);
     FileDescriptor fd(::openat(directory, temporary.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode));
     if (!fd.valid()) {
-      if (errno == EEXIST) continue;
-      return Fail(OsErrorText("open", path, errno));
+      const int err = errno;
+      UnregisterTemporary(slot);
+      if (err == EEXIST) continue;
+      return Fail(OsErrorText("open", path, err));
     }
-    ReplacementFile file(directory, std::move(path), std::move(temporary), std::move(fd));
+    ReplacementFile file(directory, std::move(path), std::move(temporary), std::move(fd), slot);
     if (options.exactMode && ::fchmod(file.fd_.get(), options.mode) != 0) {
       return Fail(OsErrorText("chmod", file.path_, errno));
     }
@@ -233,6 +330,7 @@ Status ReplacementFile::Commit() {
     return Fail(OsErrorText("rename", path_, err));
   }
   temporary_.clear();
+  UnregisterTemporary(std::exchange(cleanupSlot_, -1));
   return {};
 }
 
@@ -242,6 +340,7 @@ void ReplacementFile::Abandon() {
     ::unlinkat(directory_, temporary_.c_str(), 0);
     temporary_.clear();
   }
+  UnregisterTemporary(std::exchange(cleanupSlot_, -1));
 }
 
 Status ReplaceFile(const std::string& path, std::string_view contents,

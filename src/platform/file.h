@@ -77,7 +77,9 @@ Status EmptyFileIfExists(const std::string& path);
 //
 // Create makes a hidden temporary file in the folder of `path` (exclusively,
 // so that no existing file or link is ever opened); Write appends to it;
-// Commit syncs it, closes it and renames it over `path`. Whatever held the
+// Commit syncs it, closes it and renames it over `path`; a signal that ends
+// the process before then (SIGINT, SIGTERM, SIGHUP, when their action was the
+// default) removes it on the way. Whatever held the
 // name is replaced: a regular file, or a symbolic link (the link itself,
 // never its target). A FIFO, a device or a socket under the name is refused
 // (by Create and again by Commit), and a folder makes the rename fail. Until
@@ -108,12 +110,15 @@ class ReplacementFile {
   void Abandon();
 
  private:
-  ReplacementFile(int directory, std::string path, std::string temporary, FileDescriptor fd);
+  ReplacementFile(int directory, std::string path, std::string temporary, FileDescriptor fd,
+                  int cleanupSlot);
 
   int directory_;
   std::string path_;
   std::string temporary_;
   FileDescriptor fd_;
+  // Where the signal handler finds the temporary file; -1: nowhere.
+  int cleanupSlot_ = -1;
 };
 
 // Replaces the file at `path` with `contents` through a ReplacementFile.

@@ -12,7 +12,10 @@
 #include <utility>
 
 #include "platform/c_handle.h"
+#include "platform/config_store.h"
+#include "platform/duration.h"
 #include "platform/format.h"
+#include "platform/log.h"
 
 namespace norvik::platform::http {
 namespace {
@@ -219,6 +222,14 @@ struct Transfer {
 
   // Streamed request body: bytes still owed (-1: unknown length).
   std::int64_t remaining = -1;
+
+  // Stall watch: the byte counts last seen moving, and when.
+  std::chrono::milliseconds stallTimeout{0};
+  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  std::uint64_t headerBytes = 0;
+  std::uint64_t seenHeaderBytes = 0;
+  curl_off_t seenDown = 0;
+  curl_off_t seenUp = 0;
 };
 
 bool ParseStatusLine(std::string_view line, int& status, std::string& reason) {
@@ -268,6 +279,7 @@ bool EndOfHead(Transfer& t) {
 std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* userdata) {
   auto& t = *static_cast<Transfer*>(userdata);
   const std::size_t len = size * count;
+  t.headerBytes += len;
   try {
     std::string_view line(data, len);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -351,6 +363,9 @@ std::size_t OnReadBody(char* buf, std::size_t size, std::size_t count, void* use
         return CURL_READFUNC_ABORT;
       }
     }
+    // However long the source took, that was our side's time, not a silence
+    // of the peer's.
+    t.lastMove = std::chrono::steady_clock::now();
     if (t.remaining < 0) return n;
     if (n == 0 && t.remaining > 0) {
       t.failure = RequestError(
@@ -379,6 +394,26 @@ std::size_t OnReadBody(char* buf, std::size_t size, std::size_t count, void* use
     t.failure = RequestError(req.method, req.url, "out of memory sending the body");
     return CURL_READFUNC_ABORT;
   }
+}
+
+// libcurl calls this often while bytes move and about once a second while
+// none do; any byte of the answer's head or body, or of the request sent,
+// counts as movement.
+int OnProgress(void* userdata, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t /*ultotal*/,
+               curl_off_t ulnow) {
+  auto& t = *static_cast<Transfer*>(userdata);
+  const auto now = std::chrono::steady_clock::now();
+  if (dlnow != t.seenDown || ulnow != t.seenUp || t.headerBytes != t.seenHeaderBytes) {
+    t.seenDown = dlnow;
+    t.seenUp = ulnow;
+    t.seenHeaderBytes = t.headerBytes;
+    t.lastMove = now;
+    return 0;
+  }
+  if (now - t.lastMove < t.stallTimeout) return 0;
+  t.failure = RequestError(t.request.method, t.request.url,
+                           Sprintf("no data received or sent for %v", Duration(t.stallTimeout)));
+  return 1;
 }
 
 // Why no answer came, in words. libcurl's own texts carry host names, ports
@@ -644,6 +679,7 @@ std::string Response::Header(std::string_view name) const {
 struct Client::Session {
   CHandle<CURLSH, curl_share_cleanup> share;
   Trust trust;
+  std::chrono::milliseconds stallTimeout{0};
 };
 
 Client::Client() : Client(Options{}) {}
@@ -748,10 +784,12 @@ Result<Response> Client::Perform(const Request& request, const BodySink* sink,
       if (rc != CURLSHE_OK) return Fail(RequestError(method, url, curl_share_strerror(rc)));
     }
     session->trust = ResolveTrust(options_);
+    session->stallTimeout = options_.stallTimeout ? *options_.stallTimeout : StallTimeoutSetting();
     session_ = std::move(session);
   }
   Response response;
   Transfer t{request, options_, response, sink, onHead};
+  t.stallTimeout = session_->stallTimeout;
   std::array<char, CURL_ERROR_SIZE> errbuf{};
   // Declared after everything it points to, so that it goes first.
   CHandle<CURL, curl_easy_cleanup> easy(curl_easy_init());
@@ -785,6 +823,9 @@ Result<Response> Client::Perform(const Request& request, const BodySink* sink,
   set.Set(CURLOPT_HEADERDATA, &t);
   set.Set(CURLOPT_WRITEFUNCTION, &OnBody);
   set.Set(CURLOPT_WRITEDATA, &t);
+  set.Set(CURLOPT_NOPROGRESS, 0L);
+  set.Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  set.Set(CURLOPT_XFERINFODATA, &t);
   if (method == "HEAD") {
     set.Set(CURLOPT_NOBODY, 1L);
   } else if (!sendsBody) {
@@ -820,6 +861,20 @@ Result<Response> Client::Perform(const Request& request, const BodySink* sink,
   }
   response.url = url;
   return response;
+}
+
+std::chrono::milliseconds StallTimeoutSetting() {
+  const std::string text = Config().GetEnvSetting(kStallTimeoutSetting);
+  if (text.empty()) return kDefaultStallTimeout;
+  long long seconds = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || end != text.data() + text.size() || seconds < 1 ||
+      seconds > kMaxStallTimeout.count()) {
+    log::Warningf("%v=%q is not a number of seconds from 1 to %v; using %v", kStallTimeoutSetting,
+                  text, kMaxStallTimeout.count(), kDefaultStallTimeout.count());
+    return kDefaultStallTimeout;
+  }
+  return std::chrono::seconds(seconds);
 }
 
 Client& SharedClient() {

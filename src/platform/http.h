@@ -14,6 +14,7 @@
 // carried in headers cannot leak through them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,18 @@ using BodySource = std::function<Result<std::size_t>(char* buf, std::size_t size
 // parse the body where it lies:
 //   simdjson::padded_string_view(body.data(), body.size(), body.capacity())
 inline constexpr std::size_t kBodyPadding = 64;
+
+// A transfer in which no byte moves, in either direction, for this long is
+// given up: a service that accepted the connection and then fell silent must
+// not keep a command waiting forever. A transfer that keeps moving is never
+// cut, however long it takes. The setting names whole seconds (1 to 86400);
+// anything else is warned about and the default holds.
+inline constexpr std::string_view kStallTimeoutSetting = "NORVIK_STALL_TIMEOUT_SECONDS";
+inline constexpr std::chrono::seconds kDefaultStallTimeout{60};
+inline constexpr std::chrono::seconds kMaxStallTimeout{86400};
+
+// The stall time that the setting asks for (environment only).
+std::chrono::milliseconds StallTimeoutSetting();
 
 // The canonical form of a header name: each hyphen-separated word starts with
 // an upper-case letter and goes on in lower case ("x-norvik-API-token" becomes
@@ -123,6 +136,10 @@ class Client {
     // caPath may list several folders separated by ':'.
     std::string caFile;
     std::string caPath;
+    // How long a transfer may go without a byte received or sent before it
+    // ends with the error `<Method> "<url>": no data received or sent for
+    // <time>`. Empty: StallTimeoutSetting(), read by the first request.
+    std::optional<std::chrono::milliseconds> stallTimeout;
   };
 
   Client();

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/config_store.h"
+
 namespace norvik::platform::log {
 namespace {
 
@@ -87,7 +89,11 @@ Level GetLevel() { return Get().level; }
 bool DebugEnabled() { return Enabled(Level::Debug); }
 
 void ToStandardError() {
-  Install(std::make_shared<spdlog::sinks::stderr_color_sink_st>(spdlog::color_mode::automatic));
+  // NO_COLOR set to anything but an empty text turns colours off whatever the
+  // terminal can show, the common convention of command-line programs.
+  const bool refused = !Config().GetEnvSetting("NO_COLOR").empty();
+  Install(std::make_shared<spdlog::sinks::stderr_color_sink_st>(
+      refused ? spdlog::color_mode::never : spdlog::color_mode::automatic));
 }
 void ToNowhere() { Install(std::make_shared<spdlog::sinks::null_sink_st>()); }
 void ToStream(std::ostream& out) {

@@ -17,8 +17,9 @@ void SetLevel(Level level);
 Level GetLevel();
 bool DebugEnabled();
 
-// Where lines go: standard error (coloured when it is a terminal), nowhere
-// (silent mode), or a stream of the caller's (tests).
+// Where lines go: standard error (the level names coloured when it is a
+// terminal that shows colours, unless NO_COLOR is set), nowhere (silent
+// mode), or a stream of the caller's (tests).
 void ToStandardError();
 void ToNowhere();
 void ToStream(std::ostream& out);

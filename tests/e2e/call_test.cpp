@@ -4,6 +4,7 @@
 
 #include "e2e/harness.h"
 #include "sim/demo.h"
+#include "sim/demo_fleet.h"
 
 namespace norvik::testing {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(CallTest, APIErrorWithAndWithoutBody) {
 // An error answer without a body shows the status line as the service sent
 // it, not a standard text in its place, whichever way the request went out.
 TEST_F(CallTest, AnEmptyErrorAnswerShowsTheServicesOwnStatusLine) {
-  const std::string serial(sim::demo::kLogGatewaySerials[0]);
+  const std::string serial(sim::demo::kFullGateway);
   const std::string file = (home_ / "time.json").string();
   WriteFile(file, R"({"type":"TIME"})");
   struct Case {

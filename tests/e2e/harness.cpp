@@ -25,6 +25,13 @@ ProcessResult E2E::Run(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& extraEnv,
                        const std::string& input) {
   ProcessOptions options;
+  options.input = input;
+  return RunWithOptions(args, extraEnv, std::move(options));
+}
+
+ProcessResult E2E::RunWithOptions(const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& extraEnv,
+                                  ProcessOptions options) {
   options.env = BaseEnv();
   for (const auto& [k, v] : extraEnv) {
     if (v.empty()) {
@@ -33,7 +40,6 @@ ProcessResult E2E::Run(const std::vector<std::string>& args,
       options.env[k] = v;
     }
   }
-  options.input = input;
   options.workingDir = home_.string();
   return RunProcess(NorvikBinary(), args, options);
 }

@@ -29,6 +29,11 @@ class E2E : public SimFixture {
   // The same in API mode with the demo key pair.
   ProcessResult RunAPI(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& extraEnv = {});
+  // As Run, with the process options of `options` beyond the environment
+  // and the working directory (a terminal, something done while it runs).
+  ProcessResult RunWithOptions(const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& extraEnv,
+                               ProcessOptions options);
 
   // The environment every run starts from: HOME, ENDPOINT, NORVIK_AUTH_URL,
   // NORVIK_STORE_UPLOAD_URL, PATH and TZ.

@@ -5,14 +5,19 @@
 #include <gmock/gmock.h>
 #include <re2/re2.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "e2e/harness.h"
+#include "marshal/gateway.h"
 #include "marshal/gateway_log_request.h"
 #include "platform/record.h"
 #include "platform/time.h"
 #include "sim/demo.h"
+#include "sim/demo_fleet.h"
 
 namespace norvik::testing {
 namespace {
@@ -22,7 +27,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-constexpr const char* kSerial = "C1234B2010-00042";
+constexpr const char* kSerial = "C100AB2112-00001";
 constexpr const char* kCreateRoute = "POST /v1/gateways/{serial}/logs";
 constexpr const char* kPollRoute = "GET /v1/gateways/{serial}/logs/{requestId}";
 
@@ -101,7 +106,7 @@ TEST_F(LogsTest, PollsUntilReadyThenSavesTheArchive) {
 
   auto creations = Creations();
   ASSERT_EQ(creations.size(), 1u);
-  EXPECT_EQ(creations[0].path, "/v1/gateways/C1234B2010-00042/logs");
+  EXPECT_EQ(creations[0].path, "/v1/gateways/C100AB2112-00001/logs");
   EXPECT_EQ(creations[0].body, R"({"logType":"lastHour","unit":""})");
   EXPECT_EQ(creations[0].Header("Content-Type"), "application/json; charset=utf-8");
 
@@ -110,9 +115,94 @@ TEST_F(LogsTest, PollsUntilReadyThenSavesTheArchive) {
   auto polls = Polls();
   ASSERT_EQ(polls.size(), 4u);
   for (const auto& p : polls) {
-    EXPECT_EQ(p.target, "/v1/gateways/C1234B2010-00042/logs/" + id);
+    EXPECT_EQ(p.target, "/v1/gateways/C100AB2112-00001/logs/" + id);
     EXPECT_EQ(p.Header("X-Norvik-Api-Token"), std::string(sim::demo::kAPIToken));
     EXPECT_TRUE(p.HasHeader("X-Norvik-Client"));
+  }
+}
+
+TEST_F(LogsTest, OnlyTheCreationGoesThroughTheCallLog) {
+  // The polls are sent beside the call layer, like every request that
+  // bypasses it, and write no call line of their own.
+  SetPolls(2);
+  auto r = RunLogs({kSerial, "--verbose"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(Polls().size(), 3u);
+  const std::string creation =
+      "debug: Halvora call POST " + sim_->Endpoint() + "/gateways/" + kSerial + "/logs\n";
+  EXPECT_THAT(r.err, HasSubstr(creation));
+  std::size_t lines = 0;
+  for (std::size_t at = r.err.find("Halvora call"); at != std::string::npos;
+       at = r.err.find("Halvora call", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("info: Log file written to "));
+}
+
+TEST_F(LogsTest, EveryGatewayOfTheListingHasItsLogs) {
+  SetPolls(0);
+  std::vector<std::string> serials;
+  sim_->WithState([&](sim::State& s) {
+    for (const auto& [serial, gateway] : s.fleet.Gateways()) {
+      if (gateway.OrganizationID == sim::demo::kOrganizationID) serials.push_back(serial);
+    }
+  });
+  ASSERT_GE(serials.size(), 2u);
+  auto list = RunAPI({"gateway", "list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  for (const auto& serial : serials) {
+    SCOPED_TRACE(serial);
+    EXPECT_THAT(list.out, HasSubstr(serial));
+    auto r = RunLogs({serial});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_EQ(WorkingDirEntries().size(), serials.size());
+}
+
+TEST_F(LogsTest, AGatewayOfAnotherOrganizationHasNoLogsForUs) {
+  marshal::Gateway other;
+  other.Serial = "C900AB2112-00009";
+  other.OrganizationID = "another-organization";
+  sim_->WithState([&](sim::State& s) { s.fleet.Put(other); });
+  auto r = RunLogs({other.Serial});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, StartsWith("Error: API Error - {\"error\":\"not_found\",\"message\":\"gateway "
+                                "\\\"C900AB2112-00009\\\" not found\"}\n"));
+  EXPECT_TRUE(Polls().empty());
+}
+
+TEST_F(LogsTest, AnInterruptedDownloadLeavesNoFile) {
+  // A large archive sent slowly: the download is still under way when the
+  // user gives up.
+  const RE2 partial(R"(\.C100AB2112-00001_\d{14}\.gz\.part-[a-z0-9]{8})");
+  for (int signo : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(::strsignal(signo));
+    SetPolls(0);
+    SetGeneratedArchive(std::uint64_t{200} << 20);
+    sim_->SetFault(kPollRoute, sim::Fault::Trickled(64 * 1024, std::chrono::milliseconds(20)));
+    bool sawPartialFile = false;
+    ProcessOptions options;
+    options.whileRunning = [&](pid_t child) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!sawPartialFile && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& name : WorkingDirEntries()) {
+          if (RE2::FullMatch(name, partial)) sawPartialFile = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ::kill(child, signo);
+    };
+    auto r = RunWithOptions({"gateway", "logs", kSerial},
+                            {{"NORVIK_API_TOKEN", std::string(sim::demo::kAPIToken)},
+                             {"NORVIK_API_SECRET", std::string(sim::demo::kAPISecret)},
+                             {"NORVIK_LOG_POLL_INTERVAL_MS", "0"}},
+                            std::move(options));
+    EXPECT_TRUE(sawPartialFile);
+    // Ended by the signal, as it would have been without the clean-up.
+    EXPECT_EQ(r.exitCode, 128 + signo);
+    EXPECT_THAT(r.err, Not(HasSubstr("Log file written")));
+    EXPECT_TRUE(WorkingDirEntries().empty());
   }
 }
 
@@ -224,7 +314,7 @@ TEST_F(LogsTest, ACutDownloadFailsAndLeavesNoFile) {
     auto r = RunLogs({kSerial});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, StartsWith("Error: error writing downloaded logs: Get \"" +
-                                  sim_->Endpoint() + "/gateways/C1234B2010-00042/logs/"));
+                                  sim_->Endpoint() + "/gateways/C100AB2112-00001/logs/"));
     EXPECT_THAT(r.err, Not(HasSubstr("Log file written")));
     EXPECT_EQ(r.out, "Requesting logs" + std::string(3 + c.polls, '.') + "\n");
     EXPECT_EQ(Polls().size(), static_cast<std::size_t>(c.polls + 1));
@@ -273,7 +363,7 @@ TEST_F(LogsTest, ATransportFailureWhilePollingIsASendError) {
     auto r = RunLogs({kSerial});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, StartsWith("Error: error sending request to server - Get \"" +
-                                  sim_->Endpoint() + "/gateways/C1234B2010-00042/logs/"));
+                                  sim_->Endpoint() + "/gateways/C100AB2112-00001/logs/"));
     EXPECT_EQ(r.out, "Requesting logs...\n");
     EXPECT_TRUE(WorkingDirEntries().empty());
   }
@@ -329,11 +419,11 @@ TEST_F(LogsTest, ErrorsOfTheCreation) {
       {{kSerial},
        sim::Fault::NonJSON("<html>down</html>"),
        "Error: couldn't understand response from server: " + sim_->Endpoint() +
-           "/gateways/C1234B2010-00042/logs - response: <html>down</html>\n"},
+           "/gateways/C100AB2112-00001/logs - response: <html>down</html>\n"},
       {{kSerial},
-       sim::Fault::WithStatus(201, R"({"serial":["C1234B2010-00042"]})"),
+       sim::Fault::WithStatus(201, R"({"serial":["C100AB2112-00001"]})"),
        "Error: couldn't understand response from server: " + sim_->Endpoint() +
-           "/gateways/C1234B2010-00042/logs - response: {\"serial\":[\"C1234B2010-00042\"]}\n"},
+           "/gateways/C100AB2112-00001/logs - response: {\"serial\":[\"C100AB2112-00001\"]}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace norvik::testing {
 namespace {
@@ -32,6 +35,35 @@ struct Pipe {
   }
 };
 
+// A pseudo-terminal: the child writes to its terminal side, the test reads
+// the other.
+struct Terminal {
+  int reader = -1;
+  int writer = -1;
+  Terminal() {
+    reader = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (reader < 0 || ::grantpt(reader) != 0 || ::unlockpt(reader) != 0 ||
+        ::ptsname_r(reader, name, sizeof name) != 0) {
+      throw std::runtime_error("pseudo-terminal");
+    }
+    writer = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (writer < 0) throw std::runtime_error("pseudo-terminal");
+  }
+  ~Terminal() {
+    CloseReader();
+    CloseWriter();
+  }
+  void CloseReader() {
+    if (reader >= 0) ::close(reader);
+    reader = -1;
+  }
+  void CloseWriter() {
+    if (writer >= 0) ::close(writer);
+    writer = -1;
+  }
+};
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -41,12 +73,26 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   Pipe in;
   Pipe out;
   Pipe err;
+  std::optional<Terminal> terminal;
+  if (options.errorToTerminal) terminal.emplace();
+  const int errWriter = terminal ? terminal->writer : err.fds[1];
+  const int errReader = terminal ? terminal->reader : err.fds[0];
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in.fds[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out.fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err.fds[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, errWriter, 2);
+  // A test run in the background inherits ignored interrupt signals, which
+  // the child would inherit in turn.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   if (!options.workingDir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
   }
@@ -64,12 +110,16 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw std::runtime_error("spawn " + program + " failed");
   in.CloseRead();
   out.CloseWrite();
   err.CloseWrite();
+  if (terminal) terminal->CloseWriter();
+  std::thread beside;
+  if (options.whileRunning) beside = std::thread(options.whileRunning, pid);
 
   ProcessResult result;
   std::string_view pending = options.feedInput ? std::string_view(options.input) : "";
@@ -79,7 +129,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   while (outOpen || errOpen) {
     std::vector<pollfd> fds;
     if (outOpen) fds.push_back({out.fds[0], POLLIN, 0});
-    if (errOpen) fds.push_back({err.fds[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errReader, POLLIN, 0});
     if (in.fds[1] >= 0) fds.push_back({in.fds[1], POLLOUT, 0});
     int ready = ::poll(fds.data(), fds.size(), 60000);
     if (ready < 0 && errno == EINTR) continue;
@@ -106,6 +156,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
   }
   in.CloseWrite();
+  if (beside.joinable()) beside.join();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

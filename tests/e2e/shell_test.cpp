@@ -57,6 +57,34 @@ TEST_F(ShellTest, VersionIsAnInfoLogLine) {
   EXPECT_THAT(err, HasSubstr("debug"));
 }
 
+TEST_F(ShellTest, LogColoursOnlyOnATerminalAndNeverWithNoColor) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    const char* noColor;  // "": not set
+    bool coloured;
+  };
+  const Case cases[] = {
+      {"a terminal", true, "", true},
+      {"a terminal, NO_COLOR=1", true, "1", false},
+      {"a terminal, NO_COLOR=0", true, "0", false},
+      {"a pipe", false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessOptions options;
+    options.errorToTerminal = c.terminal;
+    auto r = RunWithOptions({"version"}, {{"TERM", "xterm"}, {"NO_COLOR", c.noColor}},
+                            std::move(options));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(r.err, HasSubstr(kVersionLine));
+    EXPECT_EQ(r.err.find('\x1b') != std::string::npos, c.coloured) << r.err;
+    if (!c.coloured) {
+      EXPECT_THAT(r.err, StartsWith(std::string("info: ") + kVersionLine));
+    }
+  }
+}
+
 TEST_F(ShellTest, GlobalFlagsBeforeAndAfterTheSubCommand) {
   auto before = RunAPI({"--json", "auth", "whoami"});
   auto after = RunAPI({"auth", "whoami", "-j"});

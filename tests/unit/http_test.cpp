@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -979,6 +980,133 @@ TEST(HttpTest, HttpsTrustFromTheEnvironment) {
     ASSERT_TRUE(res) << res.error().Message();
     EXPECT_EQ(res->body, "secure");
   }
+}
+
+// ---- stalls --------------------------------------------------------------------
+
+TEST(HttpTest, StallTimeoutSetting) {
+  struct Case {
+    const char* value;  // "": not given
+    std::chrono::milliseconds expected;
+  };
+  const Case cases[] = {
+      {"", kDefaultStallTimeout},    {"5", std::chrono::seconds(5)},
+      {"86400", kMaxStallTimeout},   {"0", kDefaultStallTimeout},
+      {"-3", kDefaultStallTimeout},  {"86401", kDefaultStallTimeout},
+      {"1.5", kDefaultStallTimeout}, {"30s", kDefaultStallTimeout},
+      {" 5", kDefaultStallTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    norvik::testing::ScopedSetting setting(std::string(kStallTimeoutSetting), std::string(c.value));
+    EXPECT_EQ(StallTimeoutSetting(), c.expected);
+  }
+}
+
+// A server that answers a request only when the test lets it (or after half
+// a minute): a service that has fallen silent.
+class SilentAnswers {
+ public:
+  void Wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+TEST(HttpTest, AStalledTransferEndsAfterTheStallTime) {
+  SilentAnswers silence;
+  HttpServer server;
+  server->Get("/nothing", [&](const httplib::Request&, httplib::Response& res) {
+    silence.Wait();
+    res.set_content("late", "text/plain");
+  });
+  server->Get("/head-only", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100, "text/plain",
+                             [&](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               sink.write("some", 4);
+                               silence.Wait();
+                               return false;
+                             });
+  });
+  server.Start();
+  // Before the server goes, its handlers are let go.
+  struct ReleaseAtEnd {
+    SilentAnswers& silence;
+    ~ReleaseAtEnd() { silence.Release(); }
+  } releaseAtEnd{silence};
+  Client::Options options;
+  options.stallTimeout = std::chrono::milliseconds(500);
+  Client client(options);
+  for (const char* path : {"/nothing", "/head-only"}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    Result<Response> res = client.Do(Get(server.Url(path)));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(res);
+    EXPECT_EQ(res.error().Message(),
+              "Get \"" + server.Url(path) + "\": no data received or sent for 500ms");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(500));
+    EXPECT_LT(elapsed, std::chrono::seconds(15));
+  }
+}
+
+TEST(HttpTest, TransfersThatKeepMovingAreNeverCut) {
+  // Eight pieces, 150 ms apart: over twice the stall time in all, never
+  // silent for as long, in either direction.
+  constexpr int kPieces = 8;
+  constexpr auto kPause = std::chrono::milliseconds(150);
+  Seen seen;
+  HttpServer server;
+  server->Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kPieces, "text/plain",
+                             [&](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               std::this_thread::sleep_for(kPause);
+                               return sink.write("x", 1);
+                             });
+  });
+  server->Post("/slow", [&](const httplib::Request& req, httplib::Response& res) {
+    seen.Add(req);
+    res.set_content(std::to_string(req.body.size()), "text/plain");
+  });
+  server.Start();
+  Client::Options options;
+  options.stallTimeout = std::chrono::milliseconds(500);
+  Client client(options);
+
+  auto start = std::chrono::steady_clock::now();
+  Result<Response> down = client.Do(Get(server.Url("/slow")));
+  ASSERT_TRUE(down) << down.error().Message();
+  EXPECT_EQ(down->body, std::string(kPieces, 'x'));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  Request up = Get(server.Url("/slow"));
+  up.method = "POST";
+  int given = 0;
+  up.bodySource = [&](char* buf, std::size_t) -> Result<std::size_t> {
+    if (given == kPieces) return std::size_t{0};
+    std::this_thread::sleep_for(kPause);
+    buf[0] = 'y';
+    ++given;
+    return std::size_t{1};
+  };
+  start = std::chrono::steady_clock::now();
+  Result<Response> sent = client.Do(up);
+  ASSERT_TRUE(sent) << sent.error().Message();
+  EXPECT_EQ(sent->body, std::to_string(kPieces));
+  EXPECT_EQ(seen.Last().body, std::string(kPieces, 'y'));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 }  // namespace
