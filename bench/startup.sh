@@ -61,6 +61,22 @@ compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
 
+# Instructions executed, loader included: the same count in every run, whatever
+# else the machine is doing, so the ratio can be checked on a busy machine.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : //p'
+}
+if command -v valgrind >/dev/null; then
+  echo "== 2b. instructions executed (valgrind), as a ratio to the reference"
+  v=$(instructions "$NORVIK" version -s)
+  c=$(instructions curl --version)
+  echo "norvik version: $v, curl --version: $c, ratio $(echo "scale=2; $v / $c" | bc)"
+  v=$(instructions "$NORVIK" auth whoami)
+  c=$(eval "instructions curl -sS -o /dev/null $headers $endpoint/whoami")
+  echo "norvik auth whoami (HTTP): $v, curl: $c, ratio $(echo "scale=2; $v / $c" | bc)"
+fi
+
 start_sim https --tls --ca-out "$work/ca.pem"
 endpoint=$(value https ENDPOINT)
 mkdir -p "$work/certs"

@@ -55,6 +55,7 @@ std::string ProgressText(std::string_view label, std::uint64_t done, std::uint64
     constexpr double kLongest = 99.0 * 3600;
     left = ShortDuration(std::chrono::seconds(static_cast<long long>(std::min(seconds, kLongest))));
   }
+  if (total == 0) return Sprintf("%s %s  %s", label, HumanBytes(done), rate);
   return Sprintf("%s %s of %s  %s  %s left", label, HumanBytes(done), HumanBytes(total), rate,
                  left);
 }

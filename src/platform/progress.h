@@ -31,7 +31,8 @@ std::string ShortDuration(std::chrono::seconds duration);
 
 // One progress line's text, without the carriage return that draws it in
 // place. The rate and the time left are "--" until `elapsed` says enough to
-// estimate them.
+// estimate them. A total of 0 is an unknown size (an answer without a
+// length): the line shows what came and the rate only.
 std::string ProgressText(std::string_view label, std::uint64_t done, std::uint64_t total,
                          std::chrono::duration<double> elapsed);
 

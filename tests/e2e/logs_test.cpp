@@ -244,6 +244,47 @@ TEST_F(LogsTest, SilentModeKeepsTheProgressButNotTheLogLine) {
   EXPECT_EQ(WorkingDirEntries().size(), 1u);
 }
 
+// On a terminal the download shows the store upload's progress line on
+// standard error, below the dots; never in silent or JSON mode, never on a
+// pipe (the test above has nothing but the log line there).
+TEST_F(LogsTest, ADownloadShowsItsProgressOnATerminal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"plain", {}, true},
+      {"silent", {"--silent"}, false},
+      {"JSON", {"--json"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPolls(1);
+    SetGeneratedArchive(std::uint64_t{1} << 20);
+    std::vector<std::string> args = {"gateway", "logs", kSerial};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    ProcessOptions options;
+    options.errorToTerminal = true;
+    auto r = RunWithOptions(args,
+                            {{"NORVIK_API_TOKEN", std::string(sim::demo::kAPIToken)},
+                             {"NORVIK_API_SECRET", std::string(sim::demo::kAPISecret)},
+                             {"NORVIK_LOG_POLL_INTERVAL_MS", "0"},
+                             {"TERM", "dumb"}},
+                            std::move(options));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Requesting logs....\n\n");
+    if (c.shown) {
+      // Drawn in place, ending at the whole archive (a little over 1 MiB).
+      EXPECT_THAT(r.err, HasSubstr("\rDownloading "));
+      EXPECT_THAT(r.err, HasSubstr(" of 1.0 MiB  "));
+    } else {
+      EXPECT_THAT(r.err, Not(HasSubstr("Downloading")));
+    }
+    for (const auto& name : WorkingDirEntries()) fs::remove(home_ / name);
+  }
+}
+
 TEST_F(LogsTest, FlagsGoIntoTheRequestBody) {
   SetPolls(0);
   auto r = RunLogs({kSerial, "--duration", "all", "--unit", "snap.norvik-agent.daemon.service"});

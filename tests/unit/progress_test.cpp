@@ -26,6 +26,9 @@ TEST(ProgressTextTest, SizesAndDurations) {
 TEST(ProgressTextTest, RateAndTimeLeftOnceThereIsSomethingToGoBy) {
   const std::uint64_t GiB = std::uint64_t{1} << 30;
   EXPECT_EQ(ProgressText("Uploading", 0, GiB, seconds(0)), "Uploading 0 B of 1.0 GiB  --  -- left");
+  // A size nobody announced: what came and the rate only.
+  EXPECT_EQ(ProgressText("Downloading", 0, 0, seconds(0)), "Downloading 0 B  --");
+  EXPECT_EQ(ProgressText("Downloading", 3 << 20, 0, seconds(2)), "Downloading 3.0 MiB  1.5 MiB/s");
   // Too early to tell.
   EXPECT_EQ(ProgressText("Uploading", 1 << 20, GiB, milliseconds(100)),
             "Uploading 1.0 MiB of 1.0 GiB  --  -- left");

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <deque>
+#include <set>
 
 #include "cli/commands/command.h"
 #include "cli/commands/framework_commands.h"
@@ -141,7 +142,8 @@ std::string OptionNames(const Flag& f) {
   return names;
 }
 
-void Bind(Command& command, CLI::App& app, std::deque<Binding>& bindings) {
+void Bind(Command& command, CLI::App& app, std::deque<Binding>& bindings,
+          const std::set<const Command*>& path) {
   bindings.push_back(Binding{});
   Binding& b = bindings.back();
   b.command = &command;
@@ -188,10 +190,11 @@ void Bind(Command& command, CLI::App& app, std::deque<Binding>& bindings) {
     b.options[f] = opt;
   }
   for (auto& child : command.Commands()) {
+    if (!path.contains(child.get())) continue;
     CLI::App* sub = app.add_subcommand(child->Name(), child->shortDesc);
     for (const auto& alias : child->aliases) sub->alias(alias);
     sub->fallthrough();
-    Bind(*child, *sub, bindings);
+    Bind(*child, *sub, bindings, path);
   }
 }
 
@@ -260,11 +263,15 @@ Binding& Deepest(Parsed& parsed) {
 void Parse(Command& root, const std::vector<std::string>& argv, Parsed& parsed) {
   parsed.app.name(root.Name());
   parsed.app.description(root.shortDesc);
-  Bind(root, parsed.app, parsed.bindings);
-
   std::vector<std::string> words(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   Command* reached = nullptr;
   auto split = SplitWords(root, words, reached);
+  // Only the commands on the way to the one the words name are given to the
+  // parser: they are the only ones it could choose, and building the whole
+  // tree for it cost more than the rest of a short command's start.
+  std::set<const Command*> path;
+  for (const Command* c = reached; c != nullptr; c = c->Parent()) path.insert(c);
+  Bind(root, parsed.app, parsed.bindings, path);
   if (!split) {
     parsed.failedAt = reached;
     parsed.status = Fail(split.error());

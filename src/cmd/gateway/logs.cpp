@@ -1,9 +1,13 @@
 #include "cmd/gateway/logs.h"
 
 #include <charconv>
+#include <cstdint>
+#include <memory>
 #include <thread>
 
+#include "cli/commands/root.h"
 #include "cli/halvora/call.h"
+#include "cli/output/output.h"
 #include "cli/validators/validators.h"
 #include "marshal/gateway_log_request.h"
 #include "model/gateway_log_request.h"
@@ -11,6 +15,7 @@
 #include "platform/format.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/progress.h"
 #include "platform/writer.h"
 #include "urls/catalogue.h"
 
@@ -52,6 +57,14 @@ Result<marshal::GatewayLogRequest> callCreateLogRequest(const std::string& seria
                                                                  cli::halvora::JSONBody(body));
 }
 
+// The archive's length as its answer declares it; 0 when it declares none.
+std::uint64_t DeclaredLength(const http::Response& head) {
+  const std::string text = head.Header("Content-Length");
+  std::uint64_t length = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  return ec == std::errc() && end == text.data() + text.size() ? length : 0;
+}
+
 // Polls the request until it is ready and stores the archive through
 // `handler`; returns the file name.
 Result<std::string> pollAndDownload(const marshal::GatewayLogRequest& request,
@@ -65,20 +78,32 @@ Result<std::string> pollAndDownload(const marshal::GatewayLogRequest& request,
     // handler; every other status is the API error of the answer.
     int status = 0;
     std::string fileName;
+    std::unique_ptr<platform::ProgressLine> line;
     cli::halvora::AnswerStream answer;
     answer.onHead = [&](const http::Response& head) -> Status {
       status = head.status;
       if (status != 200) return {};
       fileName = LogFileName(request.Serial, platform::Time::Now());
-      return handler.fileNameDiscovered(fileName);
+      if (Status opened = handler.fileNameDiscovered(fileName); !opened) return opened;
+      // The same line as the store upload's, for a person at a terminal,
+      // below the dots of the wait rather than over them.
+      const bool wanted = !cli::commands::Globals().silent && !cli::output::JSON() &&
+                          platform::StandardErrorIsTerminal();
+      if (wanted) (void)platform::StandardError().Write("\n");
+      line = platform::ProgressOnStandardError(wanted, "Downloading", DeclaredLength(head));
+      return {};
     };
     answer.sink = [&](std::string_view piece) -> Status {
-      return status == 200 ? handler.writeToFile(piece) : Status{};
+      if (status != 200) return {};
+      Status written = handler.writeToFile(piece);
+      if (written && line) line->Advance(piece.size());
+      return written;
     };
     answer.refusedBodyFailure = "error reading log error response: %v";
     auto resp = cli::halvora::callDirect(
         "GET", *url,
         cli::halvora::Options().Accepting({200, 202}).WithAnswerStream(std::move(answer)));
+    if (line) line->Finish();
 
     if (!resp) {
       if (status == 200) {
