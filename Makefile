@@ -8,7 +8,8 @@ GENERATOR := -G Ninja
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps build test test-release test-sanitized demo fuzz bench format tidy clean
+.PHONY: all deps build install package test test-release test-sanitized demo fuzz bench format \
+	tidy clean
 
 all: build
 
@@ -20,6 +21,16 @@ $(BUILD)/build.ninja: | deps
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The programs, shell completions and manual pages under $(PREFIX), below
+# $(DESTDIR) when it is set (cmake --install reads it from the environment).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A .deb of the same files under /usr, in $(BUILD).
+package: build
+	cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Once with the release compiler, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer built by clang, which also builds the fuzz
@@ -53,7 +64,7 @@ bench: build
 	bench/run-all $(BUILD)
 
 format:
-	find src sim tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src sim tests bench fuzz man -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 tidy: build
 	find src -name '*.cpp' | xargs clang-tidy -p $(BUILD) --quiet

@@ -212,34 +212,15 @@ platform::Writer& Command::ErrOrStderr() {
 
 namespace {
 
-std::string FlagTypeName(const Flag& f) {
-  switch (f.kind) {
-    case Flag::Kind::Bool:
-    case Flag::Kind::Count:
-      return "";
-    case Flag::Kind::String:
-      return "string";
-    case Flag::Kind::Int64:
-      return "int";
-    case Flag::Kind::StringSlice:
-      return "strings";
-    case Flag::Kind::StringToString:
-      return "stringToString";
-  }
-  return "";
-}
-
-std::string FlagUsages(const std::vector<const Flag*>& flags) {
+std::string FlagUsages(const std::vector<Flag>& flags) {
   std::vector<std::pair<std::string, std::string>> lines;
   std::size_t width = 0;
-  for (const Flag* f : flags) {
-    if (f->hidden) continue;
-    std::string left = f->shorthand != 0 ? std::string("  -") + f->shorthand + ", --" + f->name
-                                         : "      --" + f->name;
-    std::string type = FlagTypeName(*f);
-    if (!type.empty()) left += " " + type;
-    std::string right = f->usage;
-    if (!f->defaultText.empty()) right += " (default " + f->defaultText + ")";
+  for (const Flag& f : flags) {
+    std::string left =
+        f.shorthand != 0 ? std::string("  -") + f.shorthand + ", --" + f.name : "      --" + f.name;
+    std::string_view type = f.TypeName();
+    if (!type.empty()) left += " " + std::string(type);
+    std::string right = f.HelpUsage();
     width = std::max(width, left.size());
     lines.emplace_back(std::move(left), std::move(right));
   }
@@ -250,35 +231,64 @@ std::string FlagUsages(const std::vector<const Flag*>& flags) {
   return out;
 }
 
-// Every command lists the help flag among its own flags, with its own name.
-std::vector<const Flag*> LocalFlagList(Command& c, Flag& help) {
-  std::vector<const Flag*> out;
-  for (auto& f : c.LocalFlags()) {
-    if (f.name != kHelpFlagName) out.push_back(&f);
+}  // namespace
+
+std::string_view Flag::TypeName() const {
+  switch (kind) {
+    case Kind::Bool:
+    case Kind::Count:
+      return "";
+    case Kind::String:
+      return "string";
+    case Kind::Int64:
+      return "int";
+    case Kind::StringSlice:
+      return "strings";
+    case Kind::StringToString:
+      return "stringToString";
   }
-  help.name = kHelpFlagName;
-  help.shorthand = 'h';
-  help.usage = "help for " + c.Name();
-  out.push_back(&help);
+  return "";
+}
+
+std::string Flag::HelpUsage() const {
+  if (defaultText.empty()) return usage;
+  return usage + " (default " + defaultText + ")";
+}
+
+std::vector<std::string> Command::UsageLines() const {
+  std::vector<std::string> out;
+  if (run || !HasSubCommands()) out.push_back(UseLine() + " [flags]");
+  if (HasSubCommands()) out.push_back(CommandPath() + " [command]");
   return out;
 }
 
-std::vector<const Flag*> InheritedFlagList(Command& c) {
-  std::vector<const Flag*> out;
-  for (Command* p = c.Parent(); p != nullptr; p = p->Parent()) {
-    for (auto& f : p->LocalFlags()) {
-      if (f.persistent && f.name != kHelpFlagName) out.push_back(&f);
+// Every command lists the help flag among its own flags, with its own name.
+std::vector<Flag> Command::HelpLocalFlags() {
+  std::vector<Flag> out;
+  for (const auto& f : flags_) {
+    if (!f.hidden && f.name != kHelpFlagName) out.push_back(f);
+  }
+  Flag help;
+  help.name = kHelpFlagName;
+  help.shorthand = 'h';
+  help.usage = "help for " + Name();
+  out.push_back(std::move(help));
+  return out;
+}
+
+std::vector<Flag> Command::HelpInheritedFlags() {
+  std::vector<Flag> out;
+  for (Command* p = parent_; p != nullptr; p = p->parent_) {
+    for (const auto& f : p->flags_) {
+      if (f.persistent && !f.hidden && f.name != kHelpFlagName) out.push_back(f);
     }
   }
   return out;
 }
 
-}  // namespace
-
 std::string Command::UsageText() {
   std::string out = "Usage:\n";
-  if (run || !HasSubCommands()) out += "  " + UseLine() + " [flags]\n";
-  if (HasSubCommands()) out += "  " + CommandPath() + " [command]\n";
+  for (const auto& line : UsageLines()) out += "  " + line + "\n";
   if (!aliases.empty()) {
     out += "\nAliases:\n  " + Name();
     for (const auto& a : aliases) out += ", " + a;
@@ -297,10 +307,9 @@ std::string Command::UsageText() {
              c->shortDesc + "\n";
     }
   }
-  Flag help;
-  std::string local = FlagUsages(LocalFlagList(*this, help));
+  std::string local = FlagUsages(HelpLocalFlags());
   if (!local.empty()) out += "\nFlags:\n" + local;
-  std::string inherited = FlagUsages(InheritedFlagList(*this));
+  std::string inherited = FlagUsages(HelpInheritedFlags());
   if (!inherited.empty()) out += "\nGlobal Flags:\n" + inherited;
   if (HasSubCommands()) {
     out +=
@@ -310,7 +319,7 @@ std::string Command::UsageText() {
 }
 
 std::string Command::HelpText() {
-  std::string desc = longDesc.empty() ? shortDesc : longDesc;
+  std::string desc = Description();
   std::string out;
   if (!desc.empty()) {
     out = desc;

@@ -48,6 +48,11 @@ struct Flag {
   // Whether the flag reads a value ("--name VALUE", "--name=VALUE"); the
   // others are on or off, or counted, by their mere presence.
   bool TakesValue() const { return kind != Kind::Bool && kind != Kind::Count; }
+  // The name of the value help shows after the flag ("string", "int"); empty
+  // for one that reads none.
+  std::string_view TypeName() const;
+  // Its help text with the default, as help shows it.
+  std::string HelpUsage() const;
 };
 
 // The help flag that every command accepts ("-h", "--help").
@@ -121,6 +126,15 @@ class Command {
   // Help and usage texts.
   std::string HelpText();
   std::string UsageText();
+  // What help and the manual pages list, in their order: the usage lines
+  // ("norvik gateway reboot SERIAL [flags]", "norvik gateway [command]"), the
+  // command's own flags with the help flag last, and the persistent flags it
+  // inherits; hidden flags are left out.
+  std::vector<std::string> UsageLines() const;
+  // The long description, or the short one when there is none.
+  const std::string& Description() const { return longDesc.empty() ? shortDesc : longDesc; }
+  std::vector<Flag> HelpLocalFlags();
+  std::vector<Flag> HelpInheritedFlags();
 
   // The stream results and help go to (standard output unless a caller set
   // another), and the one errors go to (standard error likewise); looked up

@@ -28,6 +28,9 @@ complete -o default -F _@NAME@_complete @NAME@
                   name);
 }
 
+// Works both sourced and installed in a folder of zsh's `fpath`: there zsh
+// loads the file as the body of `_@NAME@` at the first completion, which must
+// then complete at once rather than only define the function.
 std::string ZshScript(const std::string& name) {
   return WithName(R"(#compdef @NAME@
 _@NAME@() {
@@ -35,7 +38,11 @@ _@NAME@() {
   candidates=("${(@f)$(@NAME@ __complete "${(@)words[2,CURRENT]}" 2>/dev/null)}")
   compadd -a candidates
 }
-compdef _@NAME@ @NAME@
+if [ "$funcstack[1]" = "_@NAME@" ]; then
+  _@NAME@ "$@"
+else
+  compdef _@NAME@ @NAME@
+fi
 )",
                   name);
 }
