@@ -20,12 +20,6 @@ using ::testing::StartsWith;
 
 const std::string kOrg(sim::demo::kOrganizationID);
 
-constexpr const char* kDefaultText =
-    "Name: default\n"
-    "Description: Apps every gateway of the organization runs\n\n"
-    "Tags:\n\ttier = standard\n"
-    "Apps:\n\tacme-hello-world/stable\n\tacme-metrics/candidate\n";
-
 class BundleTest : public E2E {
  protected:
   std::vector<sim::RecordedRequest> BundleRequests() const { return RequestsTo("/v1/bundles"); }
