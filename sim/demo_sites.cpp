@@ -25,7 +25,7 @@ struct cadenceFields {
   std::optional<std::int64_t> hourOfDay;
 };
 
-struct siteSpec {
+struct siteSeed {
   std::string_view name;
   std::string_view description;
   std::string_view location;
@@ -57,20 +57,20 @@ model::MaintenanceWindow Window(const model::Site& site, std::int64_t duration,
   return w;
 }
 
-StoredSite Site(const std::string& org, const siteSpec& spec) {
+StoredSite Site(const std::string& org, const siteSeed& seed) {
   StoredSite stored;
   model::SiteMarshal& site = stored.site;
-  site.Name = std::string(spec.name);
-  site.Description = std::string(spec.description);
-  site.Location = std::string(spec.location);
-  site.TimezoneLocation = std::string(spec.zone);
+  site.Name = std::string(seed.name);
+  site.Description = std::string(seed.description);
+  site.Location = std::string(seed.location);
+  site.TimezoneLocation = std::string(seed.zone);
   site.OrganizationID = org;
-  site.Cloud = std::string(spec.cloud);
-  site.GatewayBehavior = model::SiteGatewayBehavior{spec.catchUp};
+  site.Cloud = std::string(seed.cloud);
+  site.GatewayBehavior = model::SiteGatewayBehavior{seed.catchUp};
   site.Created = std::string(kCreated);
   site.Updated = std::string(kUpdated);
   site.UpdatedBy = std::string(kAdminEmail);
-  site.MaintenanceWindow = Window(site, spec.duration, spec.cadence);
+  site.MaintenanceWindow = Window(site, seed.duration, seed.cadence);
   site.Variables.emplace();
   return stored;
 }
@@ -88,7 +88,7 @@ marshal::SiteConfiguration Configuration(std::string_view site, std::string_view
   return c;
 }
 
-const siteSpec kSites[] = {
+const siteSeed kSites[] = {
     {kWeeklySite,
      "Packaging lines and the cold store",
      "Harbor, building 2",
@@ -146,7 +146,7 @@ void SeedSites(State& state) {
   const std::string org(kOrganizationID);
   auto& sites = state.sites.byOrganization[org];
 
-  for (const siteSpec& spec : kSites) sites[std::string(spec.name)] = Site(org, spec);
+  for (const siteSeed& seed : kSites) sites[std::string(seed.name)] = Site(org, seed);
 
   StoredSite& harbor = sites.at(std::string(kWeeklySite));
   harbor.site.Tags = {model::Tag(org, "region", "eu-north", true),
@@ -169,9 +169,9 @@ void SeedSites(State& state) {
   // made from its gateways' records.
   for (auto& [serial, gw] : state.fleet.Gateways()) {
     if (gw.OrganizationID != org || gw.SiteName.empty() || sites.contains(gw.SiteName)) continue;
-    siteSpec spec{gw.SiteName,      "",    "",  "",
+    siteSeed seed{gw.SiteName,      "",    "",  "",
                   cloud::kCloudAWS, false, 480, {"ongoing", {}, {}, {}, {}, {}}};
-    StoredSite stored = Site(org, spec);
+    StoredSite stored = Site(org, seed);
     for (const auto& tag : gw.SiteTags.value_or(std::vector<marshal::Tag>{})) {
       stored.site.Tags.push_back(model::Tag::FromMarshal(tag, org));
     }

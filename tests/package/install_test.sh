@@ -82,9 +82,9 @@ check_bash_completion() {
   local prefix=$1 out
   out=$(PATH="$prefix/bin:$PATH" bash --norc --noprofile -c '
     source "$1" || exit 1
-    spec=$(complete -p norvik) || exit 1
-    echo "$spec"
-    fn=${spec#*-F }; fn=${fn%% *}
+    registered=$(complete -p norvik) || exit 1
+    echo "$registered"
+    fn=${registered#*-F }; fn=${fn%% *}
     COMP_WORDS=(norvik gatew); COMP_CWORD=1; COMPREPLY=()
     "$fn"
     printf "candidate:%s\n" "${COMPREPLY[@]}"' _ "$prefix/share/bash-completion/completions/norvik") ||
