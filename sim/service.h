@@ -82,7 +82,6 @@ class Service {
   std::optional<Fault> TakeFault(const Request& request, const Router::Match* match);
   Answer Route(const Request& request, const std::optional<Router::Match>& match,
                const BodyReader* body = nullptr);
-  void Wait(std::chrono::milliseconds delay);
 
   State state_;
   Router router_;
