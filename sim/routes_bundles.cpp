@@ -135,7 +135,7 @@ void AddBundleItemRoutes(Router& router, Service& service) {
 // An app is added at a channel the service can read, in any of the forms it
 // reads (a name, or track/risk such as latest/edge), and stored under the
 // channel's name. Adding an app the bundle has moves it to the new channel.
-void AddAppRoutes(Router& router, Service& service) {
+void AddBundleAppRoutes(Router& router, Service& service) {
   router.Add(
       "POST", std::string(kBundle) + "/apps", Access::Credentials,
       [&service](const RouteContext& ctx) {
@@ -224,7 +224,7 @@ void AddTagRoutes(Router& router, Service& service) {
 void AddBundleRoutes(Router& router, Service& service) {
   AddCollectionRoutes(router, service);
   AddBundleItemRoutes(router, service);
-  AddAppRoutes(router, service);
+  AddBundleAppRoutes(router, service);
   AddTagRoutes(router, service);
 }
 

@@ -313,7 +313,7 @@ void ServeStoreUpload(Service& service, const httplib::Request& req, httplib::Re
     answer = Answer::Error(500, "internal", e.what());
   }
   if (!read) ReadRawBody(req, reader, [](std::string_view) { return true; });
-  Deliver(std::move(answer), req, res, tls);
+  Deliver(std::move(answer), req, res, tls, service);
 }
 
 }  // namespace
