@@ -6,8 +6,13 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace norvik::sim {
+
+// The name under which a fault applies to every request that no fault of its
+// own route or path matches: how a test fails whatever a command asks first.
+inline constexpr std::string_view kEveryRoute = "*";
 
 struct Fault {
   enum class Kind {
@@ -54,14 +59,16 @@ struct Fault {
   static Fault RedirectTo(std::string location, int status = 302);
   static Fault Slow(std::chrono::milliseconds delay);
   static Fault DropConnection();
-  // Without a body of its own the route's real answer is cut; without a count
+  // Without a body of its own the route's real answer is cut (one that has no
+  // body, a 204 say, becomes a 200 with a short JSON body); without a count
   // half of the body is sent.
   static Fault TruncatedBody(std::string body = {},
                              std::size_t sentBytes = std::numeric_limits<std::size_t>::max());
   static Fault NonJSON(std::string body = "<html><body>Service Unavailable</body></html>");
   // A service that accepted the connection and fell silent: nothing at all,
   // or (afterHead) the head of the route's real answer and then nothing, for
-  // `silence`; then the connection is closed.
+  // `silence`; then the connection is closed. An answer that would end at its
+  // head (a 204, say) goes out as a 200 whose body never comes.
   static Fault Stalled(std::chrono::milliseconds silence, bool afterHead = false);
   // The route's real answer, delivered slowly but steadily: `pieceBytes` of
   // its body at a time, after a pause of `pause` each.

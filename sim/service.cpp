@@ -29,6 +29,11 @@ std::int64_t UnixNow() {
       .count();
 }
 
+// Whether an answer with this status ends at its head (204 No Content, 304
+// Not Modified, 1xx): its body can be neither cut nor stalled, so faults that
+// do that send such an answer as a 200.
+bool EndsAtHead(int status) { return status == 204 || status == 304 || status < 200; }
+
 // The body sent when a route's own answer has none to cut short.
 constexpr std::string_view kTruncatedFallback =
     R"({"message":"this answer is cut short before its end"})";
@@ -113,6 +118,7 @@ std::optional<Fault> Service::TakeFault(const Request& request, const Router::Ma
   auto it = state_.faults.end();
   if (match != nullptr) it = state_.faults.find(match->route->Key());
   if (it == state_.faults.end()) it = state_.faults.find(FaultKey(request.method, request.path));
+  if (it == state_.faults.end()) it = state_.faults.find(std::string(kEveryRoute));
   if (it == state_.faults.end()) return std::nullopt;
   Fault fault = it->second;
   if (it->second.times > 0 && --it->second.times == 0) state_.faults.erase(it);
@@ -170,6 +176,7 @@ Answer Service::Handle(const Request& request, const BodyReader* body) {
         a = Route(request, match, body);
         if (a.sharedBody) a.body = *std::exchange(a.sharedBody, nullptr);
         if (a.body.empty() && !a.stream) {
+          if (EndsAtHead(a.status)) a.status = 200;
           a.contentType = "application/json; charset=utf-8";
           a.body = kTruncatedFallback;
         }
@@ -187,6 +194,7 @@ Answer Service::Handle(const Request& request, const BodyReader* body) {
         return a;
       }
       Answer a = Route(request, match);
+      if (EndsAtHead(a.status)) a.status = 200;
       a.delivery = Answer::Delivery::StallAfterHead;
       a.silence = fault->silence;
       return a;

@@ -114,7 +114,8 @@ class Simulator {
   // --- faults ---------------------------------------------------------------
   // `route` is "METHOD PATH" where PATH is a route pattern as registered
   // ("GET /v1/whoami", later "GET /v1/gateways/{serial}") or a concrete path
-  // as received ("GET /v1/gateways/ABC%2F1", also for paths of no route).
+  // as received ("GET /v1/gateways/ABC%2F1", also for paths of no route), or
+  // kEveryRoute for every request that neither names.
   void SetFault(std::string route, Fault fault);
   void ClearFaults();
 

@@ -189,7 +189,7 @@ struct State {
   int cliLoginPort = kDefaultLoginPort;
   Fleet fleet;
 
-  // Keyed by "METHOD /path" (a route pattern or a concrete path).
+  // Keyed by "METHOD /path" (a route pattern or a concrete path), or kEveryRoute.
   std::map<std::string, Fault> faults;
   std::deque<RecordedRequest> requests;
 
