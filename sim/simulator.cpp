@@ -338,7 +338,16 @@ struct Simulator::Impl {
 
   explicit Impl(Options o) : options(std::move(o)) {}
 
+  // Answers go out without waiting for the peer's acknowledgement: a head
+  // and a body written separately would otherwise meet the client's delayed
+  // acknowledgement and stall each TLS exchange by tens of milliseconds.
   Result<std::unique_ptr<httplib::Server>> MakeServer() {
+    auto made = MakeBareServer();
+    if (made) (*made)->set_tcp_nodelay(true);
+    return made;
+  }
+
+  Result<std::unique_ptr<httplib::Server>> MakeBareServer() {
     if (!options.tls) return std::make_unique<httplib::Server>();
     std::string certPEM;
     std::string keyPEM;
