@@ -11,6 +11,7 @@
 # like a real snap's rather than one repeated byte.
 # Usage: bench/app_upload.sh [build-dir]   (SIZE, default 1G; RUNS, default 5)
 set -eu
+. "$(dirname "$0")/lib.sh"
 BUILD=$(cd "${1:-build}" && pwd)
 NORVIK="$BUILD/norvik"
 SIM="$BUILD/halvora-sim"
@@ -18,26 +19,9 @@ SIZE=${SIZE:-1G}
 RUNS=${RUNS:-5}
 work=$(mktemp -d)
 pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+trap stop_sims EXIT INT TERM
 
-"$SIM" --port 0 --demo --upload-polls 0 >"$work/sim.env" 2>"$work/sim.log" &
-pids="$pids $!"
-ready=0
-for _ in $(seq 1 200); do
-  if grep -q '^NORVIK_API_SECRET=' "$work/sim.env" 2>/dev/null; then
-    ready=1
-    break
-  fi
-  sleep 0.1
-done
-if [ "$ready" != 1 ]; then
-  cat "$work/sim.log" >&2
-  exit 1
-fi
+start_sim sim --upload-polls 0
 set -a
 . "$work/sim.env"
 set +a
@@ -68,20 +52,22 @@ for i in $(seq 0 "$RUNS"); do
     echo $((t2 - t1)) >>"$work/curl.ms"
   fi
 done
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-n=$(median "$work/norvik.ms")
-c=$(median "$work/curl.ms")
+median_of() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+n=$(median_of "$work/norvik.ms")
+c=$(median_of "$work/curl.ms")
 awk -v n="$n" -v c="$c" -v b="$bytes" 'BEGIN {
   printf "median  norvik app upload (whole command): %d ms, %.0f MiB/s\n", n, b / n * 1000 / 1048576
   printf "median  curl -F binary=@FILE:              %d ms, %.0f MiB/s\n", c, b / c * 1000 / 1048576
   printf "norvik throughput / curl throughput: %.2f\n", c / n
 }'
 echo "  (runs, ms: norvik $(tr '\n' ' ' <"$work/norvik.ms")| curl $(tr '\n' ' ' <"$work/curl.ms"))"
+figure "app upload of a $SIZE file beside curl -F (wall)" "$n" "$c" "about 1.0x" ms
 
 echo "== peak memory of norvik app upload (max RSS)"
 for f in small large; do
-  /usr/bin/time -f %M -o "$work/peak" "$NORVIK" app upload "$APP" --filename "$work/$f.snap" \
-    -s >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-  printf '%-6s file (%12s bytes): peak %6s kB\n' "$f" "$(stat -c %s "$work/$f.snap")" \
-    "$(tail -1 "$work/peak")"
+  kb=$(peak_kb "$NORVIK" app upload "$APP" --filename "$work/$f.snap" -s)
+  eval "${f}_kb=$kb"
+  printf '%-6s file (%12s bytes): peak %6s kB\n' "$f" "$(stat -c %s "$work/$f.snap")" "$kb"
 done
+figure "peak memory of a $SIZE upload beside a 1 MiB one (flat: 1.0x)" "$large_kb" "$small_kb" \
+  "1.0x" KiB

@@ -13,27 +13,13 @@ SIM="$BUILD/halvora-sim"
 GATEWAYS=${GATEWAYS:-100000}
 RUNS=${RUNS:-10}
 work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+pids=""
+trap stop_sims EXIT INT TERM
 
-"$SIM" --port 0 --demo --gateways "$GATEWAYS" >"$work/sim.env" 2>"$work/sim.log" &
-sim_pid=$!
-for _ in $(seq 1 600); do
-  grep -q '^NORVIK_API_SECRET=' "$work/sim.env" 2>/dev/null && break
-  sleep 0.1
-done
-if ! grep -q '^NORVIK_API_SECRET=' "$work/sim.env"; then
-  cat "$work/sim.log" >&2
-  exit 1
-fi
-value() { grep "^$1=" "$work/sim.env" | head -1 | cut -d= -f2-; }
-ENDPOINT=$(value ENDPOINT)
-NORVIK_API_TOKEN=$(value NORVIK_API_TOKEN)
-NORVIK_API_SECRET=$(value NORVIK_API_SECRET)
+start_sim sim --gateways "$GATEWAYS"
+ENDPOINT=$(sim_value sim ENDPOINT)
+NORVIK_API_TOKEN=$(sim_value sim NORVIK_API_TOKEN)
+NORVIK_API_SECRET=$(sim_value sim NORVIK_API_SECRET)
 export ENDPOINT NORVIK_API_TOKEN NORVIK_API_SECRET
 export HOME="$work/home" TZ=UTC
 mkdir -p "$HOME"
@@ -50,6 +36,10 @@ compare -w 2 -r "$RUNS" \
   -n 'norvik gateway list --json' "$NORVIK gateway list --json" \
   -n 'norvik gateway list' "$NORVIK gateway list" \
   -n 'curl | jq -c .' "$curl_cmd | jq -c ."
+figure "gateway list --json, $GATEWAYS gateways, beside curl | jq -c ." \
+  "$(median 'norvik gateway list --json')" "$(median 'curl | jq -c .')" "at most 0.2x" s
+figure "gateway list (text), the same fleet, beside curl | jq -c ." \
+  "$(median 'norvik gateway list')" "$(median 'curl | jq -c .')" "at most 0.15x" s
 
 peak() { # label, command...
   label=$1
@@ -60,6 +50,10 @@ peak() { # label, command...
 }
 echo "== peak memory"
 peak 'norvik gateway list --json' "$NORVIK" gateway list --json
+figure "peak memory of gateway list --json beside the answer's size" "$kb" \
+  "$((bytes / 1024))" "at most 3x" KiB
 peak 'norvik gateway list' "$NORVIK" gateway list
+figure "peak memory of gateway list (text) beside the answer's size" "$kb" \
+  "$((bytes / 1024))" "at most 3x" KiB
 peak 'curl' sh -c "$curl_cmd"
 peak 'jq -c . (reading the answer from a file)' jq -c . "$work/answer.json"

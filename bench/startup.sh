@@ -16,27 +16,9 @@ SIM="$BUILD/halvora-sim"
 RUNS=${RUNS:-40}
 work=$(mktemp -d)
 pids=""
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+trap stop_sims EXIT INT TERM
 
 c++ -O2 -o "$work/empty" "$(dirname "$0")/empty.cpp"
-
-start_sim() { # name, extra args...
-  name=$1
-  shift
-  "$SIM" --port 0 --demo "$@" >"$work/$name.env" 2>"$work/$name.log" &
-  pids="$pids $!"
-  for _ in $(seq 1 200); do
-    grep -q '^NORVIK_API_SECRET=' "$work/$name.env" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  cat "$work/$name.log" >&2
-  exit 1
-}
-value() { grep "^$2=" "$work/$1.env" | head -1 | cut -d= -f2-; }
 
 export HOME="$work/home"
 mkdir -p "$HOME"
@@ -47,11 +29,13 @@ compare -N -w 5 -r "$RUNS" \
   -n empty-c++ "$work/empty" \
   -n 'curl --version' 'curl --version' \
   -n 'norvik version' "$NORVIK version -s"
+figure "norvik version beside curl --version (wall)" "$(median 'norvik version')" \
+  "$(median 'curl --version')" "at most 1.0x" s
 
 start_sim http
-endpoint=$(value http ENDPOINT)
-token=$(value http NORVIK_API_TOKEN)
-secret=$(value http NORVIK_API_SECRET)
+endpoint=$(sim_value http ENDPOINT)
+token=$(sim_value http NORVIK_API_TOKEN)
+secret=$(sim_value http NORVIK_API_SECRET)
 headers="-H 'X-Norvik-Client: Norvik Halvora Customer CLI 1.0 c0263f8b' -H 'X-Norvik-Api-Token: $token' -H 'X-Norvik-Api-Secret: $secret' -H 'User-Agent: norvik CLI c0263f8b'"
 
 echo "== 2. auth whoami over HTTP"
@@ -60,6 +44,8 @@ export ENDPOINT NORVIK_API_TOKEN NORVIK_API_SECRET
 compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
+figure "auth whoami over HTTP beside curl (wall)" "$(median 'norvik auth whoami')" \
+  "$(median curl)" "at most 1.0x" s
 
 # Instructions executed, loader included: the same count in every run, whatever
 # else the machine is doing, so the ratio can be checked on a busy machine.
@@ -71,14 +57,14 @@ if command -v valgrind >/dev/null; then
   echo "== 2b. instructions executed (valgrind), as a ratio to the reference"
   v=$(instructions "$NORVIK" version -s)
   c=$(instructions curl --version)
-  echo "norvik version: $v, curl --version: $c, ratio $(echo "scale=2; $v / $c" | bc)"
+  figure "norvik version beside curl --version (instructions)" "$v" "$c" "at most 1.0x"
   v=$(instructions "$NORVIK" auth whoami)
   c=$(eval "instructions curl -sS -o /dev/null $headers $endpoint/whoami")
-  echo "norvik auth whoami (HTTP): $v, curl: $c, ratio $(echo "scale=2; $v / $c" | bc)"
+  figure "auth whoami over HTTP beside curl (instructions)" "$v" "$c" "at most 1.0x"
 fi
 
 start_sim https --tls --ca-out "$work/ca.pem"
-endpoint=$(value https ENDPOINT)
+endpoint=$(sim_value https ENDPOINT)
 mkdir -p "$work/certs"
 cp "$work/ca.pem" "$work/certs/$(openssl x509 -noout -subject_hash -in "$work/ca.pem").0"
 cat /etc/ssl/certs/ca-certificates.crt "$work/ca.pem" >"$work/bundle.pem"
@@ -91,3 +77,5 @@ export ENDPOINT NORVIK_API_TOKEN NORVIK_API_SECRET SSL_CERT_DIR
 compare -N -w 5 -r "$RUNS" \
   -n curl "curl -sS -o /dev/null --cacert $work/bundle.pem $headers $endpoint/whoami" \
   -n 'norvik auth whoami' "$NORVIK auth whoami"
+figure "auth whoami over HTTPS beside curl (wall)" "$(median 'norvik auth whoami')" \
+  "$(median curl)" "at most 0.5x" s
