@@ -97,4 +97,9 @@ std::unique_ptr<ProgressLine> ProgressOnStandardError(bool wanted, std::string l
   return std::make_unique<ProgressLine>(StandardError(), std::move(label), total);
 }
 
+WaitLine::WaitLine(std::string_view opening) { Write(opening); }
+WaitLine::~WaitLine() { Write("\n"); }
+void WaitLine::Dot() { Write("."); }
+void WaitLine::Write(std::string_view text) { (void)StandardOutput().Write(text); }
+
 }  // namespace norvik::platform

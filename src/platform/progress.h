@@ -77,4 +77,20 @@ class ProgressLine {
 std::unique_ptr<ProgressLine> ProgressOnStandardError(bool wanted, std::string label,
                                                       std::uint64_t total);
 
+// The line of a command that waits on the service: "Requesting logs..." and
+// one dot per unanswered round, ended by a line break however the wait ends.
+// It goes straight to standard output, not to the view output, so silent
+// mode does not hide it; a failing terminal is not worth failing for.
+class WaitLine {
+ public:
+  explicit WaitLine(std::string_view opening);
+  ~WaitLine();
+  WaitLine(const WaitLine&) = delete;
+  WaitLine& operator=(const WaitLine&) = delete;
+
+  void Dot();
+  // Text of its own on the line (a line break before the progress line).
+  void Write(std::string_view text);
+};
+
 }  // namespace norvik::platform

@@ -76,10 +76,6 @@ struct response {
                  platform::record::F("Success", "successful", &response::Success)};
 };
 
-// Progress goes straight to standard output, not to the view output, so
-// silent mode does not hide it; a failing terminal is not worth failing for.
-void Progress(std::string_view text) { (void)platform::StandardOutput().Write(text); }
-
 std::chrono::milliseconds pollInterval() {
   auto setting =
       platform::MillisecondsSetting(platform::Config(), kPollIntervalSetting, kMaxPollInterval);
@@ -169,16 +165,13 @@ Result<marshal::AppRevision> callGetRevision(const std::string& name, std::int64
 // unanswered round. The line is ended however the wait ends.
 Result<std::int64_t> waitForProcessing(const std::string& name, const std::string& statusID) {
   const std::chrono::milliseconds pause = pollInterval();
-  Progress("Processing...");
-  struct lineEnd {
-    ~lineEnd() { Progress("\n"); }
-  } end;
+  platform::WaitLine wait("Processing...");
   for (;;) {
     auto status = callUploadStatus(name, statusID);
     if (!status) return Fail(status.error());
     if (!status->Error.empty()) return Fail(Error(status->Error));
     if (status->Processed) return status->Revision;
-    Progress(".");
+    wait.Dot();
     std::this_thread::sleep_for(pause);
   }
 }

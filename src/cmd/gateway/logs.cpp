@@ -33,20 +33,6 @@ constexpr std::string_view kPollIntervalVariable = "NORVIK_LOG_POLL_INTERVAL_MS"
 constexpr std::chrono::milliseconds kDefaultPollInterval{1000};
 constexpr std::chrono::milliseconds kMaxPollInterval{60000};
 
-// Progress goes straight to standard output, not to the view output, so
-// silent mode does not hide it; a failing terminal is not worth failing for.
-void Progress(std::string_view text) { (void)platform::StandardOutput().Write(text); }
-
-// Writes the line break that closes the progress line when the polling phase
-// ends, whatever the outcome.
-class ProgressLineEnd {
- public:
-  ProgressLineEnd() = default;
-  ~ProgressLineEnd() { Progress("\n"); }
-  ProgressLineEnd(const ProgressLineEnd&) = delete;
-  ProgressLineEnd& operator=(const ProgressLineEnd&) = delete;
-};
-
 Result<marshal::GatewayLogRequest> callCreateLogRequest(const std::string& serial,
                                                         const std::string& duration,
                                                         const std::string& unit) {
@@ -66,9 +52,9 @@ std::uint64_t DeclaredLength(const http::Response& head) {
 }
 
 // Polls the request until it is ready and stores the archive through
-// `handler`; returns the file name.
+// `handler`, a dot on `wait` per unanswered round; returns the file name.
 Result<std::string> pollAndDownload(const marshal::GatewayLogRequest& request,
-                                    fileResponseHandler& handler) {
+                                    fileResponseHandler& handler, platform::WaitLine& wait) {
   const std::chrono::milliseconds pause = LogPollInterval();
   for (;;) {
     auto url = urls::GatewaysSerialLogsRequestId.Build(request.Serial, request.ID);
@@ -116,14 +102,14 @@ Result<std::string> pollAndDownload(const marshal::GatewayLogRequest& request,
     }
 
     if (status == 202) {
-      Progress(".");
+      wait.Dot();
       std::this_thread::sleep_for(pause);
       continue;
     }
     if (Status done = handler.finish(); !done) {
       return Fail(Errorf("error writing downloaded logs: %v", done.error()));
     }
-    Progress("\n");
+    wait.Write("\n");
     return fileName;
   }
 }
@@ -140,10 +126,9 @@ Status runLogs(const std::string& serial, const std::string& duration, const std
 
   Result<std::string> fileName;
   {
-    Progress("Requesting logs...");
-    ProgressLineEnd lineEnd;
+    platform::WaitLine wait("Requesting logs...");
     fileWriter writer;
-    fileName = pollAndDownload(*request, writer);
+    fileName = pollAndDownload(*request, writer, wait);
   }
   if (!fileName) return Fail(fileName.error());
   log::Infof("Log file written to %v", *fileName);
