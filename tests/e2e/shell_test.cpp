@@ -2,10 +2,15 @@
 // configuration file and environment, silent and JSON modes, exit statuses.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "e2e/harness.h"
 #include "sim/demo.h"
 #include "sim/demo_fleet.h"
 #include "support/paths.h"
+#include "support/temp_dir.h"
 
 namespace norvik::testing {
 namespace {
@@ -55,6 +60,34 @@ TEST_F(ShellTest, VersionIsAnInfoLogLine) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(err.find(kVersionLine, first + 1), std::string::npos);
   EXPECT_THAT(err, HasSubstr("debug"));
+}
+
+// Commands that send nothing start without TLS: no trust store is read and
+// no time-zone database, wherever the environment points them.
+TEST_F(ShellTest, HelpAndVersionReadNoTrustStoreNorTimeZones) {
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const auto trace = home_ / "trace";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"version"}, {"--help"}, {"gateway", "list", "--help"}}) {
+    ProcessOptions options;
+    options.env = BaseEnv();
+    options.env["SSL_CERT_FILE"] = (home_ / "trust" / "bundle.pem").string();
+    options.env["SSL_CERT_DIR"] = (home_ / "trust").string();
+    options.env["TZDIR"] = (home_ / "zones").string();
+    options.env["TZ"] = "Europe/Oslo";
+    std::vector<std::string> straceArgs = {"-f", "-qq",          "-e",          "trace=%file",
+                                           "-o", trace.string(), NorvikBinary()};
+    straceArgs.insert(straceArgs.end(), args.begin(), args.end());
+    auto r = RunProcess("/usr/bin/strace", straceArgs, options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string files = ReadFile(trace);
+    // The trace saw the program start (its libraries being opened)...
+    EXPECT_THAT(files, HasSubstr("libc.so.6"));
+    // ...and nothing of trust or time zones.
+    for (const char* path : {"/trust", "/zones", "/etc/ssl", "zoneinfo", "/etc/localtime"}) {
+      EXPECT_THAT(files, Not(HasSubstr(path))) << args.front() << " opened " << path;
+    }
+  }
 }
 
 TEST_F(ShellTest, LogColoursOnlyOnATerminalAndNeverWithNoColor) {
