@@ -46,10 +46,15 @@ sh -c "$curl_cmd" >"$work/answer.json"
 bytes=$(wc -c <"$work/answer.json")
 echo "== $GATEWAYS gateways; answer: $bytes bytes ($((bytes / 1048576)) MiB)"
 
-compare -w 2 -r "$RUNS" \
+hyperfine --export-json "$work/times.json" -w 2 -r "$RUNS" \
   -n 'norvik gateway list --json' "$NORVIK gateway list --json" \
   -n 'norvik gateway list' "$NORVIK gateway list" \
   -n 'curl | jq -c .' "$curl_cmd | jq -c ."
+# Medians, each listing also as a ratio to curl | jq of the same run.
+jq -r '(.results[] | select(.command == "curl | jq -c .") | .median) as $ref
+  | .results[] | "median  \(.command): \(.median * 10000 | round / 10) ms"
+    + (if .command == "curl | jq -c ." then "" else
+       " = \(.median / $ref * 100 | round / 100)x curl | jq" end)' "$work/times.json"
 
 peak() { # label, command...
   label=$1
