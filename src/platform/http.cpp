@@ -29,6 +29,10 @@ constexpr int kMaxRedirects = 10;
 // hostile Content-Length must not make us allocate gigabytes before a single
 // byte has arrived. Larger bodies still arrive, growing the buffer as they go.
 constexpr std::int64_t kMaxReserve = std::int64_t{64} << 20;
+// A full body buffer grows to the announced length at once, but to no more
+// than this many times the bytes that have arrived: the announcement is
+// trusted only as far as the server has shown it means it.
+constexpr std::size_t kMaxGrowth = 4;
 
 // ---- small text helpers ------------------------------------------------------
 
@@ -222,6 +226,8 @@ struct Transfer {
 
   // Streamed request body: bytes still owed (-1: unknown length).
   std::int64_t remaining = -1;
+  // The final answer's Content-Length (-1: none, or not a number).
+  std::int64_t announced = -1;
 
   // Stall watch: the byte counts last seen moving, and when.
   std::chrono::milliseconds stallTimeout{0};
@@ -270,10 +276,30 @@ bool EndOfHead(Transfer& t) {
     std::int64_t n = 0;
     auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
     if (ec == std::errc() && end == length.data() + length.size() && n > 0) {
+      t.announced = n;
       r.body.reserve(static_cast<std::size_t>(std::min(n, kMaxReserve)) + kBodyPadding);
     }
   }
   return true;
+}
+
+// Appends a piece of the body read into memory. A buffer that is full grows
+// to the announced length (within kMaxGrowth times what has arrived) rather
+// than by doubling: a large answer is then copied once at most, not at every
+// doubling, and never given twice the room it needs.
+void AppendBody(Transfer& t, std::string_view piece) {
+  std::string& body = t.response.body;
+  const std::size_t needed = body.size() + piece.size() + kBodyPadding;
+  if (needed > body.capacity()) {
+    std::size_t room = std::max(needed, 2 * body.capacity());
+    if (t.announced > 0) {
+      const std::size_t announced = static_cast<std::size_t>(t.announced) + kBodyPadding;
+      const std::size_t trusted = kMaxGrowth * (body.size() + piece.size());
+      if (announced >= needed) room = std::max(needed, std::min(announced, trusted));
+    }
+    body.reserve(room);
+  }
+  body.append(piece);
 }
 
 std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* userdata) {
@@ -288,6 +314,7 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
       // a proxy's; only the last one's head counts.
       t.response.headers.clear();
       t.response.body.clear();
+      t.announced = -1;
       t.headDone = false;
       t.skipBody = false;
       if (!ParseStatusLine(line, t.response.status, t.reasonPhrase)) {
@@ -333,7 +360,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* userda
         return 0;
       }
     } else {
-      t.response.body.append(data, len);
+      AppendBody(t, std::string_view(data, len));
     }
     return len;
   } catch (...) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace norvik::platform::record {
 
@@ -165,6 +166,14 @@ void JsonWriter::Double(double v) {
     Fail(Error(std::string("json: unsupported value: ") +
                (std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf"))));
   }
+}
+
+void JsonWriter::Spill() {
+  pieces_->push_back(std::move(out_));
+  out_ = std::string();
+  // Room for the piece and the value that ends it, so that it is filled
+  // without growing.
+  out_.reserve(pieceSize_ + pieceSize_ / 8);
 }
 
 void JsonWriter::Open() {

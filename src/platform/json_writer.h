@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -112,8 +113,18 @@ class JsonWriter {
   const Error& error() const { return *error_; }
   int depth() const { return depth_; }
 
+  // From here on, once the text reaches `pieceSize` bytes it moves to the end
+  // of `pieces` before the next value and writing goes on in a fresh buffer:
+  // a large encoding is then never copied to grow, and never held twice.
+  void SpillInto(std::vector<std::string>& pieces, std::size_t pieceSize) {
+    pieces_ = &pieces;
+    pieceSize_ = pieceSize;
+  }
+
  private:
   void BeforeValue() {
+    if (pieces_ != nullptr && out_.size() >= pieceSize_) [[unlikely]]
+      Spill();
     if (indent_.empty()) {
       if (needComma_) out_.push_back(',');
     } else if (afterKey_) {
@@ -136,6 +147,7 @@ class JsonWriter {
     }
     needComma_ = false;
   }
+  void Spill();
   void Open();
   void Close(char bracket);
   void NewLine(int level);
@@ -149,6 +161,8 @@ class JsonWriter {
   // The indented form writes the value on the key's line.
   bool afterKey_ = false;
   std::optional<Error> error_;
+  std::vector<std::string>* pieces_ = nullptr;
+  std::size_t pieceSize_ = 0;
 };
 
 }  // namespace norvik::platform::record

@@ -713,6 +713,21 @@ Result<std::string> TryToJson(const T& value) {
   return out;
 }
 
+// The compact encoding as pieces of about `pieceSize` bytes (the last may be
+// shorter; their concatenation is TryToJson's text): a large value is encoded
+// without the copies of a buffer that grows, and can be written piece by piece.
+template <class T>
+Result<std::vector<std::string>> TryToJsonPieces(const T& value, std::size_t pieceSize) {
+  std::vector<std::string> pieces;
+  std::string out;
+  JsonWriter w(out);
+  w.SpillInto(pieces, pieceSize);
+  Codec<T>::Encode(w, value);
+  if (w.failed()) return Fail(w.error());
+  pieces.push_back(std::move(out));
+  return pieces;
+}
+
 // Every element on its own line, `indent` once per level, "key": value; empty
 // objects and arrays as {} and [].
 template <class T>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ class Writer {
   // A refused write is the caller's to report: dropping it would let a
   // result that never arrived pass for success.
   [[nodiscard]] virtual Status Write(std::string_view bytes) = 0;
+  // The pieces one after the other, as one write of their concatenation
+  // would put them (without making it): the first refusal ends the write and
+  // is returned.
+  [[nodiscard]] virtual Status WritePieces(std::span<const std::string> pieces);
 };
 
 // Writes to a C stream it does not own (standard output, standard error).
@@ -23,6 +28,8 @@ class FileWriter final : public Writer {
  public:
   explicit FileWriter(std::FILE* file) : file_(file) {}
   Status Write(std::string_view bytes) override;
+  // Flushed once, after the last piece, as Write flushes once.
+  Status WritePieces(std::span<const std::string> pieces) override;
 
  private:
   std::FILE* file_;

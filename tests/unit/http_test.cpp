@@ -895,6 +895,38 @@ TEST(HttpTest, BodyInMemoryKeepsParserPadding) {
   }
 }
 
+// The announced length sizes the body buffer only as far as it can be
+// trusted: a length shorter than the body keeps what it announced, an absurd
+// one is a short body like any other (no up-front allocation of it), and a
+// body beyond the up-front reservation arrives whole and padded.
+TEST(HttpTest, BodyLengthThatLiesOrIsLarge) {
+  Client client;
+  {
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n0123456789");
+    Result<Response> res = client.Do(Get(server.Url("/short")));
+    ASSERT_TRUE(res) << res.error().Message();
+    EXPECT_EQ(res->body, "0123");
+    EXPECT_GE(res->body.capacity(), res->body.size() + kBodyPadding);
+  }
+  for (const char* length : {"1099511627776", "9223372036854775807"}) {
+    SCOPED_TRACE(length);
+    RawServer server(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length +
+                     "\r\n\r\n0123456789");
+    Result<Response> res = client.Do(Get(server.Url("/huge")));
+    ASSERT_FALSE(res);
+    EXPECT_THAT(res.error().Message(), StartsWith("Get \"" + server.Url("/huge") + "\": "));
+    EXPECT_THAT(res.error().Message(), Not(HasSubstr("out of memory")));
+  }
+  // More than the 64 MiB reserved before the body arrives.
+  const std::int64_t size = (std::int64_t{64} << 20) + 4099;
+  RawServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" +
+                   ExpectedBody(size));
+  Result<Response> res = client.Do(Get(server.Url("/large")));
+  ASSERT_TRUE(res) << res.error().Message();
+  EXPECT_TRUE(res->body == ExpectedBody(size)) << "the bytes differ";
+  EXPECT_GE(res->body.capacity(), res->body.size() + kBodyPadding);
+}
+
 TEST(HttpTest, HttpsWithTheTestAuthority) {
   TestPki pki;
   HttpServer server(pki.NewServer());

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "cli/output/errors.h"
 #include "cli/output/print.h"
@@ -104,6 +107,50 @@ TEST(OutputTest, PrintingFailuresComeBackAsTheStatus) {
   }
   SetJSON(false);
   SetOutputStream(platform::StandardOutput());
+}
+
+// A result large enough to be encoded in pieces reaches the stream as the
+// same bytes as its whole encoding, in one write; a stream that refuses a
+// piece fails the print once, and nothing after the refused piece is written.
+TEST(OutputTest, LargeJSONGoesOutInPiecesInOneWrite) {
+  struct Recording final : platform::Writer {
+    Status Write(std::string_view bytes) override {
+      if (refuseAfter >= 0 && writes++ >= refuseAfter) return Fail("disk full");
+      text.append(bytes);
+      return {};
+    }
+    Status WritePieces(std::span<const std::string> pieces) override {
+      ++calls;
+      count += pieces.size();
+      return Writer::WritePieces(pieces);
+    }
+    std::string text;
+    int refuseAfter = -1;
+    int writes = 0;
+    int calls = 0;
+    std::size_t count = 0;
+  };
+  std::vector<Sample> large(400000, Sample{0.25, "piece & piece"});
+  const std::string whole = *platform::record::TryToJson(large);
+  ASSERT_GT(whole.size(), std::size_t{8} << 20);
+
+  Recording out;
+  jsonPrinter p(out);
+  ASSERT_TRUE(p.printObject(large));
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_GT(out.count, 1u);
+  EXPECT_TRUE(out.text == whole + "\n") << "the bytes differ";
+
+  Recording refusing;
+  refusing.refuseAfter = 1;
+  jsonPrinter q(refusing);
+  Status s = q.printObject(large);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().Message(), "Could not write to writer. Error: disk full");
+  EXPECT_EQ(refusing.calls, 1);
+  EXPECT_EQ(refusing.writes, 2);
+  EXPECT_TRUE(whole.starts_with(refusing.text));
+  EXPECT_LT(refusing.text.size(), whole.size());
 }
 
 TEST(OutputTest, PrintFollowsTheSwitchAndTheStream) {

@@ -316,6 +316,29 @@ TEST(RecordTest, UnencodableValuesFailAndLeaveTheOutputAlone) {
   EXPECT_EQ(*TryToJson(WithLevel{Level{1}}), R"({"level":"low"})");
 }
 
+// Pieces cut only between values, never inside one, and together they are
+// the whole encoding; a failure anywhere fails the whole.
+TEST(RecordTest, EncodingInPieces) {
+  for (std::size_t size :
+       {std::size_t{1}, std::size_t{16}, std::size_t{100}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    auto pieces = TryToJsonPieces(FullSample(), size);
+    ASSERT_TRUE(pieces.has_value()) << pieces.error().Message();
+    std::string joined;
+    for (std::size_t k = 0; k < pieces->size(); ++k) {
+      if (k + 1 < pieces->size()) {
+        EXPECT_GE((*pieces)[k].size(), size);
+      }
+      joined += (*pieces)[k];
+    }
+    EXPECT_EQ(joined, kFullSampleJson);
+    EXPECT_EQ(pieces->size() == 1, size >= joined.size());
+  }
+  Sample s = FullSample();
+  s.Ratio = std::nan("");
+  EXPECT_FALSE(TryToJsonPieces(s, 16).has_value());
+}
+
 TEST(RecordTest, IndentedForm) {
   Iface i{"eth0", {"10.0.0.1", "10.0.0.2"}, 1500, Cell{}};
   EXPECT_EQ(ToJsonIndented(i),

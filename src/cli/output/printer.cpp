@@ -10,11 +10,16 @@ Status printerWriter::Write(std::string_view bytes) {
   return {};
 }
 
-Status jsonPrinter::writeEncoding(Result<std::string> encoded) {
+Status printerWriter::WritePieces(std::span<const std::string> pieces) {
+  Status written = stream_.WritePieces(pieces);
+  if (!written) return Failf("Could not write to writer. Error: %v", written.error());
+  return {};
+}
+
+Status jsonPrinter::writeEncoding(Result<std::vector<std::string>> encoded) {
   if (!encoded) return Failf("Could not print object in JSON format: %v", encoded.error());
-  std::string line = std::move(*encoded);
-  line.push_back('\n');
-  return writer_.Write(line);
+  encoded->back().push_back('\n');
+  return writer_.WritePieces(*encoded);
 }
 
 tablePrinter newTablePrinter(platform::Writer& stream) { return tablePrinter(stream); }

@@ -19,7 +19,9 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -56,6 +58,7 @@ class printerWriter final : public platform::Writer {
  public:
   explicit printerWriter(platform::Writer& stream) : stream_(stream) {}
   Status Write(std::string_view bytes) override;
+  Status WritePieces(std::span<const std::string> pieces) override;
 
  private:
   platform::Writer& stream_;
@@ -220,22 +223,30 @@ class jsonPrinter final : public printer {
   }
   Status printWhoAmIResponse(const marshal::WhoAmI& whoami) override { return printObject(whoami); }
 
-  // Compact JSON and a line feed, in one write.
+  // Compact JSON and a line feed, in one write. A large encoding is made in
+  // pieces, so that it is neither copied while it grows nor joined to be
+  // written.
   template <class T>
   Status printObject(const T& value) {
-    return writeEncoding(platform::record::TryToJson(value));
+    return writeEncoding(platform::record::TryToJsonPieces(value, kPieceSize));
   }
   // Every element on its own line, two spaces per level.
   template <class T>
   Status printObjectIndented(const T& value) {
-    return writeEncoding(platform::record::TryToJsonIndented(value, "  "));
+    auto encoded = platform::record::TryToJsonIndented(value, "  ");
+    if (!encoded) return writeEncoding(Fail(encoded.error()));
+    std::vector<std::string> pieces;
+    pieces.push_back(std::move(*encoded));
+    return writeEncoding(std::move(pieces));
   }
 
  private:
-  // Takes the encoding over, so that a large one is not copied to add the
-  // line feed. A value that cannot be encoded writes nothing and fails with
-  // "Could not print object in JSON format: %v".
-  Status writeEncoding(Result<std::string> encoded);
+  static constexpr std::size_t kPieceSize = std::size_t{4} << 20;
+
+  // The line feed goes after the last piece, and all pieces out in one write
+  // of the stream. A value that cannot be encoded writes nothing and fails
+  // with "Could not print object in JSON format: %v".
+  Status writeEncoding(Result<std::vector<std::string>> encoded);
 
   printerWriter writer_;
 };
