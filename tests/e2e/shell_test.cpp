@@ -75,6 +75,9 @@ TEST_F(ShellTest, HelpAndVersionReadNoTrustStoreNorTimeZones) {
     options.env["SSL_CERT_DIR"] = (home_ / "trust").string();
     options.env["TZDIR"] = (home_ / "zones").string();
     options.env["TZ"] = "Europe/Oslo";
+    // The leak checker cannot run under a tracer; the sanitized build's
+    // other tests check for leaks.
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
     std::vector<std::string> straceArgs = {"-f", "-qq",          "-e",          "trace=%file",
                                            "-o", trace.string(), NorvikBinary()};
     straceArgs.insert(straceArgs.end(), args.begin(), args.end());
