@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "marshal/config_request.h"
+#include "shared/errors/error.h"
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
 #include "platform/format.h"

@@ -1,4 +1,5 @@
 #include "marshal/config_request.h"
+#include "shared/errors/error.h"
 
 #include <array>
 

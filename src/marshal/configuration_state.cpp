@@ -1,4 +1,5 @@
 #include "marshal/configuration_state.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <utility>

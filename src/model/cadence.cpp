@@ -1,4 +1,5 @@
 #include "model/cadence.h"
+#include "shared/errors/error.h"
 
 #include <array>
 

@@ -1,4 +1,5 @@
 #include "model/channel.h"
+#include "shared/errors/error.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "model/current_config.h"
+#include "shared/errors/error.h"
 
 #include <utility>
 

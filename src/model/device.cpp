@@ -1,4 +1,5 @@
 #include "model/device.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "model/gateway.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <utility>

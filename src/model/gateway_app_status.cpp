@@ -1,4 +1,5 @@
 #include "model/gateway_app_status.h"
+#include "shared/errors/error.h"
 
 #include <charconv>
 #include <utility>

@@ -1,4 +1,5 @@
 #include "model/health.h"
+#include "shared/errors/error.h"
 
 #include <utility>
 

@@ -1,4 +1,5 @@
 #include "model/maintenance_window.h"
+#include "shared/errors/error.h"
 
 #include <chrono>
 

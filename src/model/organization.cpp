@@ -1,4 +1,5 @@
 #include "model/organization.h"
+#include "shared/errors/error.h"
 
 #include "model/names.h"
 #include "shared/secrets/redactor.h"

@@ -1,4 +1,5 @@
 #include "model/site.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 

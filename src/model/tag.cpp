@@ -1,4 +1,5 @@
 #include "model/tag.h"
+#include "shared/errors/error.h"
 
 #include "model/names.h"
 

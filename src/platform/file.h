@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/errors/error.h"
+#include "platform/error.h"
 
 namespace norvik::platform {
 

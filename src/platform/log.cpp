@@ -110,17 +110,17 @@ namespace {
 constexpr std::string_view kAlreadyShownType = "(already shown to the user)";
 }  // namespace
 
-shared::errors::Error Fatal(std::string_view message) {
+Error Fatal(std::string_view message) {
   Write(Level::Fatal, spdlog::level::critical, message);
-  return AlreadyShown(shared::errors::Error(std::string(message)));
+  return AlreadyShown(Error(std::string(message)));
 }
 
-shared::errors::Error AlreadyShown(shared::errors::Error error) {
+Error AlreadyShown(Error error) {
   error.WithType(std::string(kAlreadyShownType));
   return error;
 }
 
-bool IsAlreadyShown(const shared::errors::Error& error) {
+bool IsAlreadyShown(const Error& error) {
   return error.Type() == kAlreadyShownType;
 }
 

@@ -1,4 +1,5 @@
 #include "urls/route.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,5 @@
 #include "cli/output/errors.h"
+#include "shared/errors/error.h"
 
 #include "platform/format.h"
 #include "platform/log.h"

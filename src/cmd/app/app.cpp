@@ -1,4 +1,5 @@
 #include "cmd/app/commands.h"
+#include "shared/errors/error.h"
 #include "cmd/groups.h"
 #include "model/channel.h"
 #include "platform/format.h"

@@ -1,4 +1,5 @@
 #include "cmd/gateway/logs.h"
+#include "shared/errors/error.h"
 
 #include <charconv>
 #include <cstdint>

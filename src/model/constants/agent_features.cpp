@@ -1,4 +1,5 @@
 #include "model/constants/agent_features.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,5 @@
 #include "shared/comparison/comparison.h"
+#include "shared/errors/error.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,5 @@
 #include "shared/configs/app_settings.h"
+#include "shared/errors/error.h"
 
 #include <re2/re2.h>
 

@@ -1,4 +1,5 @@
 #include "shared/configs/config_types.h"
+#include "shared/errors/error.h"
 
 #include <array>
 

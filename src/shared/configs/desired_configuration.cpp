@@ -1,4 +1,5 @@
 #include "shared/configs/desired_configuration.h"
+#include "shared/errors/error.h"
 
 #include <nlohmann/json.hpp>
 

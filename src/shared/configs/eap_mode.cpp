@@ -1,4 +1,5 @@
 #include "shared/configs/eap_mode.h"
+#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "shared/configs/managed_refresh.h"
+#include "shared/errors/error.h"
 
 #include <utility>
 

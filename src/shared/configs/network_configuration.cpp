@@ -1,4 +1,5 @@
 #include "shared/configs/network_configuration.h"
+#include "shared/errors/error.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,5 @@
 #include "shared/configs/reported_config.h"
+#include "shared/errors/error.h"
 
 #include <utility>
 

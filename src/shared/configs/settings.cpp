@@ -1,4 +1,5 @@
 #include "shared/configs/settings.h"
+#include "shared/errors/error.h"
 
 #include <nlohmann/json.hpp>
 

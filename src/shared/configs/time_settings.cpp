@@ -1,4 +1,5 @@
 #include "shared/configs/time_settings.h"
+#include "shared/errors/error.h"
 
 #include "platform/time.h"
 

@@ -1,4 +1,5 @@
 #include "shared/secrets/redactor.h"
+#include "shared/errors/error.h"
 
 #include <openssl/evp.h>
 #include <utf8proc.h>
