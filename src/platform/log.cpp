@@ -110,17 +110,17 @@ namespace {
 constexpr std::string_view kAlreadyShownType = "(already shown to the user)";
 }  // namespace
 
-Error Fatal(std::string_view message) {
+platform::Error Fatal(std::string_view message) {
   Write(Level::Fatal, spdlog::level::critical, message);
-  return AlreadyShown(Error(std::string(message)));
+  return AlreadyShown(platform::Error(std::string(message)));
 }
 
-Error AlreadyShown(Error error) {
+platform::Error AlreadyShown(platform::Error error) {
   error.WithType(std::string(kAlreadyShownType));
   return error;
 }
 
-bool IsAlreadyShown(const Error& error) {
+bool IsAlreadyShown(const platform::Error& error) {
   return error.Type() == kAlreadyShownType;
 }
 

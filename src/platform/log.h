@@ -34,14 +34,14 @@ void Error(std::string_view message);
 // the command layer, which exits with status 1 without printing it again. On
 // the way every object is destroyed as on any other error, so that nothing
 // (a temporary file, a half-written download) outlives the command.
-[[nodiscard]] Error Fatal(std::string_view message);
+[[nodiscard]] platform::Error Fatal(std::string_view message);
 
 // An error whose text the user has been shown already (by Fatal, or by a step
 // that printed it itself): the command layer ends the command with status 1
 // and prints nothing more. The mark is the error's type text, so an error
 // wrapped into another one loses it; return such errors unchanged.
-Error AlreadyShown(Error error);
-bool IsAlreadyShown(const Error& error);
+platform::Error AlreadyShown(platform::Error error);
+bool IsAlreadyShown(const platform::Error& error);
 
 template <class... Args>
 void Debugf(std::string_view format, const Args&... args) {
@@ -60,7 +60,7 @@ void Errorf(std::string_view format, const Args&... args) {
   Error(Sprintf(format, args...));
 }
 template <class... Args>
-[[nodiscard]] Error Fatalf(std::string_view format, const Args&... args) {
+[[nodiscard]] platform::Error Fatalf(std::string_view format, const Args&... args) {
   return Fatal(Sprintf(format, args...));
 }
 
