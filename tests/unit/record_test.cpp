@@ -10,6 +10,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/record_each.h"
+
 namespace norvik::platform::record {
 namespace {
 
@@ -846,6 +848,58 @@ TEST(RecordTest, LargeArraysReadPiecewiseDecodeAsWhole) {
   ExpectSameAsWhole<json>(
       R"([1, -2, 3.5, "a,]", [[]], {"k": [null, true]}, 18446744073709551615])");
   ExpectSameAsWhole<ordered_json>(R"({"z": [1, {"y": [2]}], "a": []})");
+}
+
+// A list of samples kept, and the same list handed on element by element.
+struct SampleList {
+  std::vector<Sample> Items;
+
+  static constexpr std::string_view kFmtPackage = "marshal";
+  static constexpr std::string_view kFmtName = "SampleList";
+  static constexpr auto kFields = std::tuple{F("Items", "items", &SampleList::Items)};
+};
+struct SampleStream {
+  Each<Sample> Items;
+
+  static constexpr std::string_view kFmtPackage = "marshal";
+  static constexpr std::string_view kFmtName = "SampleList";
+  static constexpr auto kFields = std::tuple{F("Items", "items", &SampleStream::Items)};
+};
+
+// Handing elements on must decode, in order, what keeping them decodes, read
+// whole or piecewise, and fail with the same texts.
+TEST(RecordTest, EachHandsOnWhatTheListWouldHold) {
+  const std::string full = kFullSampleJson;
+  const std::string texts[] = {
+      R"({"items":[)" + full + "," + full + R"(,{"serial":"last"}]})",
+      R"({"items":[{"serial":"a","tags":["x"]},{"tags":["y"]}]})",
+      R"({"items":[]})",
+      R"({"items":null})",
+      R"({"other":1})",
+      R"({"items":[{"serial":"a"},{"serial":1}]})",
+      R"({"items":{}})",
+      R"({"items":[1]})",
+      R"({"items":[{"serial":"a"},]})",
+      R"({"items":[{"serial":"a"})",
+  };
+  std::vector<detail::SplitLimits> limits(std::begin(kSplitAll), std::end(kSplitAll));
+  limits.push_back({});
+  for (const auto& text : texts) {
+    auto whole = FromJson<SampleList>(text);
+    for (const auto& l : limits) {
+      std::vector<Sample> seen;
+      SampleStream stream;
+      stream.Items.each = [&seen](Sample& s) { seen.push_back(std::move(s)); };
+      auto status =
+          detail::Decode(PaddedJson{text, 0}, &stream, &detail::DecodeRoot<SampleStream>, l);
+      ASSERT_EQ(status.has_value(), whole.has_value()) << text << "\nbatch " << l.batch;
+      if (whole) {
+        EXPECT_TRUE(seen == whole->Items) << text << "\nbatch " << l.batch;
+      } else {
+        EXPECT_EQ(status.error().Message(), whole.error().Message()) << text;
+      }
+    }
+  }
 }
 
 TEST(RecordTest, PiecewiseReadingCutsBetweenElements) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "cli/output/gateways_listing.h"
+#include "cli/output/output.h"
+#include "cli/output/print.h"
 #include "cli/output/printer.h"
 #include "platform/table.h"
 #include "platform/time.h"
@@ -302,6 +307,69 @@ TEST(GatewaysListViewTest, MetricsColumnIsAMultiLineCell) {
               "Disk Usage: \nUp Since: U",
               "0 IPs", "", ""},
              {"G2", "", "0 tags", "0 apps", "No metrics available", "0 IPs", "", ""}}));
+}
+
+// The listing made while the answer is read prints what the list's view
+// prints for the same gateways, in both forms and with or without metrics; a
+// gateway that cannot be encoded fails it as it fails the view, and nothing
+// is written.
+TEST(GatewaysListingTest, PrintsWhatTheListViewPrints) {
+  Gateway full;
+  full.Serial = "G1";
+  full.SiteName = "Lab";
+  full.Tags = {{"k", "v", false}};
+  full.AppStatuses.resize(1);
+  full.Interfaces.resize(1);
+  full.Interfaces[0].IPs = {"a", "b"};
+  full.Users = {"u1", "u2"};
+  full.Type = shared::model::kDockerV1;
+  marshal::GatewayMetrics m;
+  m.CPU = {12.5, "1", "2", "3"};
+  m.Memory = {100, 0, 0, 0, 50};
+  full.LastMetrics = m;
+  Gateway bare;
+  bare.Serial = "G2";
+  Gateway unencodable = bare;
+  unencodable.LastMetrics = m;
+  unencodable.LastMetrics->CPU.Percent = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<Gateway>> fleets = {
+      {}, {bare}, {full, bare}, {full, unencodable, bare}};
+
+  for (bool json : {false, true}) {
+    SetJSON(json);
+    for (bool metrics : {false, true}) {
+      for (const auto& fleet : fleets) {
+        const std::string label = platform::Sprintf("json %v, metrics %v, %v gateways", json,
+                                                    metrics, static_cast<int>(fleet.size()));
+        platform::StringWriter viewed;
+        SetOutputStream(viewed);
+        Status view = WithPrinter([&](printer& p) {
+          return p.printGatewaysList(marshal::GatewaysList{fleet}, false, metrics);
+        });
+
+        platform::StringWriter listed;
+        SetOutputStream(listed);
+        GatewaysListing listing(metrics);
+        for (const auto& gateway : fleet) listing.Add(gateway);
+        Status made = listing.Finish();
+
+        EXPECT_EQ(listed.str(), viewed.str()) << label;
+        ASSERT_EQ(made.has_value(), view.has_value()) << label;
+        if (!view) {
+          EXPECT_EQ(made.error().Message(), view.error().Message()) << label;
+          EXPECT_EQ(listed.str(), "") << label;
+        }
+        // The comparison means something: only the unencodable gateway fails,
+        // and only in JSON.
+        EXPECT_EQ(view.has_value(), !(json && fleet.size() == 3)) << label;
+        if (view) {
+          EXPECT_NE(viewed.str(), "") << label;
+        }
+      }
+    }
+  }
+  SetJSON(false);
+  SetOutputStream(platform::StandardOutput());
 }
 
 TEST(MetricsListViewTest, PercentagesAndEmpty) {

@@ -144,10 +144,15 @@ Error SendError(const Error& transportError);
 // The answer's body decoded into a T; the decoding error as it is. The body
 // is read where it lies when it carries the decoder's padding (a body read by
 // the HTTP client does), else from a padded copy.
+// The answer's body as the decoder reads it: where it lies, its capacity
+// being the room behind it.
+inline platform::record::PaddedJson PaddedBody(const platform::http::Response& response) {
+  return platform::record::PaddedJson{response.body, response.body.capacity()};
+}
+
 template <class T>
 Result<T> DecodeBody(const platform::http::Response& response) {
-  return platform::record::FromJson<T>(
-      platform::record::PaddedJson{response.body, response.body.capacity()});
+  return platform::record::FromJson<T>(PaddedBody(response));
 }
 
 // The parsing error of an answer that does not decode, shown as `options`
@@ -164,6 +169,16 @@ Result<T> DecodeAnswer(const platform::http::Response& response,
   auto decoded = DecodeBody<T>(response);
   if (!decoded) return Fail(ParsingError(response, decoded.error(), options));
   return decoded;
+}
+
+// As DecodeAnswer, into an existing value (one whose lists hand their
+// elements on as they are read, see record::Each).
+template <class T>
+Status DecodeAnswerInto(const platform::http::Response& response, T& out,
+                        const Options& options = Options()) {
+  auto status = platform::record::DecodeInto(PaddedBody(response), out);
+  if (!status) return Fail(ParsingError(response, status.error(), options));
+  return {};
 }
 
 // `call`, then the answer decoded into a T: what every command that reads a

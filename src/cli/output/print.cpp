@@ -75,11 +75,6 @@ Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics) {
   return WithPrinter([&](printer& p) { return p.printGatewayMetricsList(metrics); });
 }
 
-Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics) {
-  return WithPrinter(
-      [&](printer& p) { return p.printGatewaysList(gateways, false, includeMetrics); });
-}
-
 Status PrintMaintenanceWindow(const model::MaintenanceWindow& window) {
   return WithPrinter([&](printer& p) { return p.printMaintenanceWindow(window); });
 }

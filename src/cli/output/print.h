@@ -42,8 +42,6 @@ Status WithPrinter(Op&& op) {
     const std::vector<marshal::ConfigurationState>& configs);
 [[nodiscard]] Status PrintGatewayHealth(bool flag, const model::GatewayHealth& health);
 [[nodiscard]] Status PrintGatewayMetricsList(const marshal::GatewayMetricsList& metrics);
-// With includeMetrics the text view adds a metrics column.
-[[nodiscard]] Status PrintGatewaysList(const marshal::GatewaysList& gateways, bool includeMetrics);
 [[nodiscard]] Status PrintOrganizationConfigurationVariable(
     const marshal::OrganizationConfigurationVariable& variable);
 [[nodiscard]] Status PrintOrganizationConfigurationvariablesList(

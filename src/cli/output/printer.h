@@ -240,14 +240,16 @@ class jsonPrinter final : public printer {
     return writeEncoding(std::move(pieces));
   }
 
- private:
+  // The size of the pieces of a large encoding.
   static constexpr std::size_t kPieceSize = std::size_t{4} << 20;
 
-  // The line feed goes after the last piece, and all pieces out in one write
-  // of the stream. A value that cannot be encoded writes nothing and fails
-  // with "Could not print object in JSON format: %v".
+  // Prints an encoding made elsewhere, in pieces (a list encoded as it is
+  // read): the line feed goes after the last piece, and all pieces out in one
+  // write of the stream. A value that could not be encoded writes nothing and
+  // fails with "Could not print object in JSON format: %v".
   Status writeEncoding(Result<std::vector<std::string>> encoded);
 
+ private:
   printerWriter writer_;
 };
 

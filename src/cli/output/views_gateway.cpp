@@ -319,26 +319,32 @@ Status tablePrinter::printGateway(const marshal::Gateway& gateway, bool) {
   return writer_.Write(out);
 }
 
-Status tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool,
-                                       bool includeMetrics) {
-  if (list.Gateways.empty()) return writer_.Write("No gateways found\n");
+std::vector<std::string> gatewaysListHeader(bool includeMetrics) {
   std::vector<std::string> header = {"Serial", "Site", "Tags", "Deployed Apps"};
   if (includeMetrics) header.emplace_back("Metrics");
   for (const char* h : {"Interfaces", "Users", "Type"}) header.emplace_back(h);
-  table_.SetHeader(std::move(header));
-  for (const auto& gw : list.Gateways) {
-    std::vector<std::string> row;
-    row.reserve(8);
-    row.push_back(gw.Serial);
-    row.push_back(gw.SiteName);
-    row.push_back(pluralize("tag", static_cast<long long>(gw.Tags.size())));
-    row.push_back(pluralize("app", static_cast<long long>(gw.AppStatuses.size())));
-    if (includeMetrics) row.push_back(gatewayMetricsString(gw, ""));
-    row.push_back(pluralize("IP", static_cast<long long>(AddressCount(gw))));
-    row.push_back(Join(gw.Users, ", "));
-    row.push_back(gw.Type.String());
-    table_.Append(std::move(row));
-  }
+  return header;
+}
+
+std::vector<std::string> gatewaysListRow(const marshal::Gateway& gw, bool includeMetrics) {
+  std::vector<std::string> row;
+  row.reserve(8);
+  row.push_back(gw.Serial);
+  row.push_back(gw.SiteName);
+  row.push_back(pluralize("tag", static_cast<long long>(gw.Tags.size())));
+  row.push_back(pluralize("app", static_cast<long long>(gw.AppStatuses.size())));
+  if (includeMetrics) row.push_back(gatewayMetricsString(gw, ""));
+  row.push_back(pluralize("IP", static_cast<long long>(AddressCount(gw))));
+  row.push_back(Join(gw.Users, ", "));
+  row.push_back(gw.Type.String());
+  return row;
+}
+
+Status tablePrinter::printGatewaysList(const marshal::GatewaysList& list, bool,
+                                       bool includeMetrics) {
+  if (list.Gateways.empty()) return writer_.Write("No gateways found\n");
+  table_.SetHeader(gatewaysListHeader(includeMetrics));
+  for (const auto& gw : list.Gateways) table_.Append(gatewaysListRow(gw, includeMetrics));
   return table_.Render();
 }
 

@@ -30,6 +30,11 @@ gatewayMetricsStrings newGatewayMetricsStrings(const marshal::Gateway& gateway);
 // otherwise the load, memory, disk and up-since lines.
 std::string gatewayMetricsString(const marshal::Gateway& gateway, std::string_view indent);
 
+// The header and one gateway's row of the gateway list's table; with
+// includeMetrics a metrics column follows the deployed apps.
+std::vector<std::string> gatewaysListHeader(bool includeMetrics);
+std::vector<std::string> gatewaysListRow(const marshal::Gateway& gateway, bool includeMetrics);
+
 // The apps as a table, every line trimmed and indented; the text ends with a
 // line that holds only the indent.
 std::string gatewayAppsTable(const std::vector<marshal::GatewayAppStatus>& apps,

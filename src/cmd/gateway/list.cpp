@@ -1,8 +1,9 @@
 // gateway list: every gateway of the organization, optionally with metrics.
 #include "cli/halvora/call.h"
-#include "cli/output/print.h"
+#include "cli/output/gateways_listing.h"
 #include "cmd/gateway/commands.h"
 #include "marshal/gateway.h"
+#include "platform/record_each.h"
 #include "urls/catalogue.h"
 
 namespace norvik::cmd::gateway {
@@ -26,14 +27,30 @@ Example:
   C100AB2112-00002           0 tags  0 apps         0 IPs                          pellion
 )";
 
-// The gateways come in the service's order; the body is decoded where it
-// lies and released before anything is printed.
-Result<marshal::GatewaysList> callListGateways(const listOptions& options) {
+// The service's answer as it is read: each gateway goes to the listing as
+// soon as it has been decoded, and is not kept.
+struct gatewaysAnswer {
+  platform::record::Each<marshal::Gateway> Gateways;
+
+  static constexpr std::string_view kFmtPackage = marshal::GatewaysList::kFmtPackage;
+  static constexpr std::string_view kFmtName = marshal::GatewaysList::kFmtName;
+  static constexpr auto kFields = std::tuple{platform::record::F(
+      std::get<0>(marshal::GatewaysList::kFields).name,
+      std::get<0>(marshal::GatewaysList::kFields).key, &gatewaysAnswer::Gateways)};
+};
+
+// The gateways come in the service's order; the body is released before
+// anything is printed.
+Status readGateways(const listOptions& options, cli::output::GatewaysListing& listing) {
   auto url = urls::Gateways
                  .WithQueries({{"includeLastMetrics", options.includeMetrics ? "true" : "false"}})
                  .Build();
   if (!url) return Fail(url.error());
-  return cli::halvora::callAndDecode<marshal::GatewaysList>("GET", *url);
+  auto resp = cli::halvora::call("GET", *url);
+  if (!resp) return Fail(resp.error());
+  gatewaysAnswer answer;
+  answer.Gateways.each = [&listing](marshal::Gateway& gateway) { listing.Add(gateway); };
+  return cli::halvora::DecodeAnswerInto(*resp, answer);
 }
 
 }  // namespace
@@ -48,9 +65,9 @@ std::unique_ptr<cli::Command> newListCmd() {
       "Include fetching the gateways' metrics. May impact API response time. (default false)");
   cmd->run = [](cli::Command& self, const cli::Args&) -> Status {
     listOptions options{self.GetBool("includeMetrics")};
-    auto list = callListGateways(options);
-    if (!list) return Fail(list.error());
-    return cli::output::PrintGatewaysList(*list, options.includeMetrics);
+    cli::output::GatewaysListing listing(options.includeMetrics);
+    if (auto read = readGateways(options, listing); !read) return Fail(read.error());
+    return listing.Finish();
   };
   return cmd;
 }
