@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "marshal/config_request.h"
-#include "shared/errors/error.h"
 #include "marshal/configuration_state.h"
 #include "marshal/gateway_config.h"
 #include "platform/format.h"
@@ -21,6 +20,7 @@
 #include "shared/configs/network_configuration.h"
 #include "shared/configs/raw_object.h"
 #include "shared/configs/time_settings.h"
+#include "shared/errors/error.h"
 #include "sim/configuration_documents.h"
 #include "sim/service.h"
 #include "util/alphabetical.h"

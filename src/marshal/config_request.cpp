@@ -1,7 +1,8 @@
 #include "marshal/config_request.h"
-#include "shared/errors/error.h"
 
 #include <array>
+
+#include "shared/errors/error.h"
 
 namespace norvik::marshal {
 

@@ -1,9 +1,9 @@
 #include "marshal/configuration_state.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "shared/errors/error.h"
 #include "util/alphabetical.h"
 
 namespace norvik::marshal {

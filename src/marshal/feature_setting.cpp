@@ -1,4 +1,5 @@
 #include "marshal/feature_setting.h"
+
 #include "shared/errors/error.h"
 
 namespace norvik::marshal {

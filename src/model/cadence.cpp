@@ -1,7 +1,8 @@
 #include "model/cadence.h"
-#include "shared/errors/error.h"
 
 #include <array>
+
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

@@ -1,10 +1,10 @@
 #include "model/channel.h"
-#include "shared/errors/error.h"
 
 #include <array>
 #include <cstddef>
 
 #include "platform/json_writer.h"
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

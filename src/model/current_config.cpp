@@ -1,9 +1,9 @@
 #include "model/current_config.h"
-#include "shared/errors/error.h"
 
 #include <utility>
 
 #include "platform/time.h"
+#include "shared/errors/error.h"
 #include "shared/secrets/redactor.h"
 
 namespace norvik::model {

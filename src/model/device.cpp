@@ -1,5 +1,4 @@
 #include "model/device.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "model/organization.h"
 #include "model/site.h"
 #include "platform/log.h"
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

@@ -1,11 +1,11 @@
 #include "model/gateway.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "model/constants/cloud.h"
 #include "platform/ascii.h"
+#include "shared/errors/error.h"
 #include "util/alphabetical.h"
 
 namespace norvik::model {

@@ -1,8 +1,9 @@
 #include "model/gateway_app_status.h"
-#include "shared/errors/error.h"
 
 #include <charconv>
 #include <utility>
+
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

@@ -1,7 +1,8 @@
 #include "model/health.h"
-#include "shared/errors/error.h"
 
 #include <utility>
+
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

@@ -1,9 +1,9 @@
 #include "model/maintenance_window.h"
-#include "shared/errors/error.h"
 
 #include <chrono>
 
 #include "model/site.h"
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

@@ -1,7 +1,7 @@
 #include "model/organization.h"
-#include "shared/errors/error.h"
 
 #include "model/names.h"
+#include "shared/errors/error.h"
 #include "shared/secrets/redactor.h"
 
 namespace norvik::model {

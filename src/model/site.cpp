@@ -1,11 +1,11 @@
 #include "model/site.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 
 #include "model/constants/cloud.h"
 #include "model/names.h"
 #include "platform/log.h"
+#include "shared/errors/error.h"
 #include "util/alphabetical.h"
 
 namespace norvik::model {

@@ -1,7 +1,7 @@
 #include "model/tag.h"
-#include "shared/errors/error.h"
 
 #include "model/names.h"
+#include "shared/errors/error.h"
 
 namespace norvik::model {
 

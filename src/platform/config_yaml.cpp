@@ -13,7 +13,6 @@
 namespace norvik::platform::detail {
 namespace {
 
-
 bool IsYamlNull(std::string_view s) {
   return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL";
 }

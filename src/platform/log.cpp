@@ -120,9 +120,7 @@ platform::Error AlreadyShown(platform::Error error) {
   return error;
 }
 
-bool IsAlreadyShown(const platform::Error& error) {
-  return error.Type() == kAlreadyShownType;
-}
+bool IsAlreadyShown(const platform::Error& error) { return error.Type() == kAlreadyShownType; }
 
 void Plain(std::string_view message) {
   std::time_t now = std::time(nullptr);

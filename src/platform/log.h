@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/format.h"
 #include "platform/error.h"
+#include "platform/format.h"
 
 namespace norvik::platform::log {
 

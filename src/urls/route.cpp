@@ -1,5 +1,4 @@
 #include "urls/route.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +6,7 @@
 #include <utility>
 
 #include "platform/url.h"
+#include "shared/errors/error.h"
 
 namespace norvik::urls {
 namespace {

@@ -1,10 +1,11 @@
 // Device events: their JSON forms, and the table that makes an empty event
 // of a named kind to decode into.
+#include "shared/devices/events.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/record.h"
-#include "shared/devices/events.h"
 
 namespace norvik::shared::devices {
 namespace {

@@ -13,8 +13,7 @@ namespace {
 
 // A record as the record tables present it: configs.NMIPv4{Method, MayFail}.
 FmtValue Ipv4(bool byRef) {
-  FmtValue v = FmtValue::Record(byRef ? "*configs.NMIPv4" : "configs.NMIPv4",
-                                {"Method", "MayFail"},
+  FmtValue v = FmtValue::Record(byRef ? "*configs.NMIPv4" : "configs.NMIPv4", {"Method", "MayFail"},
                                 {FmtValue::Str("auto"), FmtValue::Bool(true)});
   v.isRef = byRef;
   return v;
@@ -169,11 +168,12 @@ TEST(FormatTest, NestedRecordsAndNumericMapKeys) {
 TEST(FormatTest, SelfDescribingValues) {
   FmtValue gw = FmtValue::Record("model.Gateway", {"serial"}, {FmtValue::Str("X1")});
   gw.stringer = "<Gateway X1 (org)>";
-  EXPECT_EQ(FormatValues("%v|%+v|%s", {gw, gw, gw}), "<Gateway X1 (org)>|<Gateway X1 (org)>|<Gateway X1 (org)>");
+  EXPECT_EQ(FormatValues("%v|%+v|%s", {gw, gw, gw}),
+            "<Gateway X1 (org)>|<Gateway X1 (org)>|<Gateway X1 (org)>");
   EXPECT_EQ(FormatValues("%#v", {gw}), R"(model.Gateway{serial:"X1"})");
 
-  auto err = shared::errors::Error::New("outer %s", "outer x").WithCause(
-      shared::errors::Error("inner"));
+  auto err =
+      shared::errors::Error::New("outer %s", "outer x").WithCause(shared::errors::Error("inner"));
   EXPECT_EQ(Sprintf("%v", err), "outer x: inner");
   EXPECT_EQ(Sprintf("%+v", err), "outer x\ninner");
   EXPECT_EQ(Sprintf("%s", err), "outer x");
@@ -182,11 +182,13 @@ TEST(FormatTest, SelfDescribingValues) {
 
 TEST(FormatTest, GenericContainersShowDynamicTypes) {
   FmtValue list = FmtValue::List("[]interface {}", {FmtValue::Str("x"), FmtValue::Str("y")});
-  FmtValue obj = FmtValue::Map("map[string]interface {}", {FmtValue::Str("a"), FmtValue::Str("b"), FmtValue::Str("c")},
+  FmtValue obj = FmtValue::Map("map[string]interface {}",
+                               {FmtValue::Str("a"), FmtValue::Str("b"), FmtValue::Str("c")},
                                {FmtValue::Float(1), list, FmtValue::Nil("interface {}")});
   EXPECT_EQ(FormatValues("%v", {obj}), "map[a:1 b:[x y] c:<nil>]");
-  EXPECT_EQ(FormatValues("%#v", {obj}),
-            R"(map[string]interface {}{"a":1, "b":[]interface {}{"x", "y"}, "c":interface {}(nil)})");
+  EXPECT_EQ(
+      FormatValues("%#v", {obj}),
+      R"(map[string]interface {}{"a":1, "b":[]interface {}{"x", "y"}, "c":interface {}(nil)})");
 }
 
 TEST(FormatTest, OptionalIsAReference) {

@@ -18,7 +18,7 @@ TEST(GatewayLogRequestTest, TypeNumbers) {
     int number;
   };
   const Case cases[] = {
-      {"last100", 1}, {"lastHour", 2}, {"all", 3},     {"", 0},
+      {"last100", 1}, {"lastHour", 2}, {"all", 3},      {"", 0},
       {"All", 0},     {"lasthour", 0}, {"last100 ", 0}, {"requested", 0},
   };
   for (const auto& c : cases) {

@@ -117,7 +117,10 @@ TEST(NetworkComparisonTest, NamesTheFirstDifferingField) {
        InConnection("home",
                     sec + "key management configurations for wireless security don't match")},
       // 802.1X
-      {"eap methods", [](auto& d) { At(d, "office").EAP->EAP = {"peap", "peap"}; },
+      {"eap methods",
+       [](auto& d) {
+         At(d, "office").EAP->EAP = {"peap", "peap"};
+       },
        InConnection("office", eap + "eap list configurations for eap don't match")},
       {"identity", [](auto& d) { At(d, "office").EAP->Identity = "bob"; },
        InConnection("office", eap + "identity configurations for eap don't match")},

@@ -22,8 +22,12 @@ using shared::configs::NMIPv4;
 inline NetworkManagerFormat WiredProfile(const std::string& name) {
   NetworkManagerFormat p;
   p.Connection = NMConnection{"802-3-ethernet", name, 10, "eth0"};
-  p.IPv4 = NMIPv4{"192.168.0.10,24,192.168.0.1", {"8.8.8.8", "2001:4860:4860::8888"}, "manual",
-                  false, -5, true};
+  p.IPv4 = NMIPv4{"192.168.0.10,24,192.168.0.1",
+                  {"8.8.8.8", "2001:4860:4860::8888"},
+                  "manual",
+                  false,
+                  -5,
+                  true};
   return p;
 }
 

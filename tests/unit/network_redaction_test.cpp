@@ -29,9 +29,9 @@ using testfakes::WifiProfile;
 std::string MarkerOf(const std::string& jsonText) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  EXPECT_EQ(EVP_Digest(jsonText.data(), jsonText.size(), digest.data(), &length, EVP_sha256(),
-                       nullptr),
-            1);
+  EXPECT_EQ(
+      EVP_Digest(jsonText.data(), jsonText.size(), digest.data(), &length, EVP_sha256(), nullptr),
+      1);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "REDACTED:";
   for (unsigned int i = 0; i < length; ++i) {
@@ -209,9 +209,9 @@ TEST(NetworkRedactionTest, EnvelopeMessagesShowNoSecret) {
   DesiredConfiguration desired;
   auto st = desired.UnmarshalJSON(R"({"type":"NETWORK","org":"o","settings":)" + settings + "}");
   ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().Message().rfind("unmarshaling error: expected field serial was not present.",
-                                       0),
-            0u);
+  EXPECT_EQ(
+      st.error().Message().rfind("unmarshaling error: expected field serial was not present.", 0),
+      0u);
   ExpectNoSecret(st.error().Message(), "missing field");
 
   // A desired configuration in a message.

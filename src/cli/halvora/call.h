@@ -141,15 +141,15 @@ Result<platform::http::Response> callDirect(const std::string& method, const std
 // The transport failure text shared by every request.
 Error SendError(const Error& transportError);
 
-// The answer's body decoded into a T; the decoding error as it is. The body
-// is read where it lies when it carries the decoder's padding (a body read by
-// the HTTP client does), else from a padded copy.
 // The answer's body as the decoder reads it: where it lies, its capacity
 // being the room behind it.
 inline platform::record::PaddedJson PaddedBody(const platform::http::Response& response) {
   return platform::record::PaddedJson{response.body, response.body.capacity()};
 }
 
+// The answer's body decoded into a T; the decoding error as it is. The body
+// is read where it lies when it carries the decoder's padding (a body read by
+// the HTTP client does), else from a padded copy.
 template <class T>
 Result<T> DecodeBody(const platform::http::Response& response) {
   return platform::record::FromJson<T>(PaddedBody(response));

@@ -1,8 +1,8 @@
 #include "cli/output/errors.h"
-#include "shared/errors/error.h"
 
 #include "platform/format.h"
 #include "platform/log.h"
+#include "shared/errors/error.h"
 
 namespace norvik::cli::output {
 

@@ -1,8 +1,8 @@
 #include "cmd/app/commands.h"
-#include "shared/errors/error.h"
 #include "cmd/groups.h"
 #include "model/channel.h"
 #include "platform/format.h"
+#include "shared/errors/error.h"
 
 namespace norvik::cmd::app {
 

@@ -1,5 +1,4 @@
 #include "cmd/gateway/logs.h"
-#include "shared/errors/error.h"
 
 #include <charconv>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/progress.h"
 #include "platform/writer.h"
+#include "shared/errors/error.h"
 #include "urls/catalogue.h"
 
 namespace norvik::cmd::gateway {

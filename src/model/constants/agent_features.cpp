@@ -1,11 +1,11 @@
 #include "model/constants/agent_features.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
 #include "platform/format.h"
+#include "shared/errors/error.h"
 
 namespace norvik::model::constants {
 

@@ -1,7 +1,8 @@
 #include "shared/comparison/comparison.h"
-#include "shared/errors/error.h"
 
 #include <nlohmann/json.hpp>
+
+#include "shared/errors/error.h"
 
 namespace norvik::shared::comparison {
 

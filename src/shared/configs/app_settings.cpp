@@ -1,5 +1,4 @@
 #include "shared/configs/app_settings.h"
-#include "shared/errors/error.h"
 
 #include <re2/re2.h>
 
@@ -7,6 +6,7 @@
 #include <utility>
 
 #include "platform/json_writer.h"
+#include "shared/errors/error.h"
 #include "shared/secrets/redactor.h"
 
 namespace norvik::shared::configs {

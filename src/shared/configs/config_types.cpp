@@ -1,7 +1,8 @@
 #include "shared/configs/config_types.h"
-#include "shared/errors/error.h"
 
 #include <array>
+
+#include "shared/errors/error.h"
 
 namespace norvik::shared::configs {
 

@@ -1,8 +1,8 @@
 #include "shared/configs/desired_configuration.h"
-#include "shared/errors/error.h"
 
 #include <nlohmann/json.hpp>
 
+#include "shared/errors/error.h"
 #include "shared/secrets/redactor.h"
 
 namespace norvik::shared::configs {

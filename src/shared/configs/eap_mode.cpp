@@ -1,8 +1,9 @@
 #include "shared/configs/eap_mode.h"
-#include "shared/errors/error.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "shared/errors/error.h"
 
 namespace norvik::shared::configs {
 

@@ -1,7 +1,8 @@
 #include "shared/configs/managed_refresh.h"
-#include "shared/errors/error.h"
 
 #include <utility>
+
+#include "shared/errors/error.h"
 
 namespace norvik::shared::configs {
 

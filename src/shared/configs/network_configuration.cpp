@@ -1,5 +1,4 @@
 #include "shared/configs/network_configuration.h"
-#include "shared/errors/error.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+
+#include "shared/errors/error.h"
 
 namespace norvik::shared::configs {
 

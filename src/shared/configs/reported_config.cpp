@@ -1,8 +1,8 @@
 #include "shared/configs/reported_config.h"
-#include "shared/errors/error.h"
 
 #include <utility>
 
+#include "shared/errors/error.h"
 #include "shared/secrets/redactor.h"
 
 namespace norvik::shared::configs {

@@ -1,5 +1,4 @@
 #include "shared/configs/settings.h"
-#include "shared/errors/error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +8,7 @@
 #include "shared/configs/network_configuration.h"
 #include "shared/configs/ssh_disabler.h"
 #include "shared/configs/time_settings.h"
+#include "shared/errors/error.h"
 
 namespace norvik::shared::configs {
 

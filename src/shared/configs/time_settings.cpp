@@ -1,7 +1,7 @@
 #include "shared/configs/time_settings.h"
-#include "shared/errors/error.h"
 
 #include "platform/time.h"
+#include "shared/errors/error.h"
 
 namespace norvik::shared::configs {
 

@@ -1,5 +1,4 @@
 #include "shared/secrets/redactor.h"
-#include "shared/errors/error.h"
 
 #include <openssl/evp.h>
 #include <utf8proc.h>
@@ -10,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/json_writer.h"
+#include "shared/errors/error.h"
 
 namespace norvik::shared::secrets {
 
