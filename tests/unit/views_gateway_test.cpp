@@ -266,17 +266,23 @@ TEST(ConfigErrorsStringTest, SourcesAndLocalTimes) {
   EXPECT_EQ(configErrorsString({}), "");
 }
 
+// A gateway with something in every column of the list.
+Gateway Listed() {
+  Gateway g;
+  g.Serial = "G1";
+  g.SiteName = "Lab";
+  g.Tags = {{"k", "v", false}};
+  g.AppStatuses.resize(2);
+  g.Interfaces.resize(2);
+  g.Interfaces[0].IPs = {"a", "b"};
+  g.Interfaces[1].IPs = {"c"};
+  g.Users = {"u1", "u2"};
+  g.Type = shared::model::kDockerV1;
+  return g;
+}
+
 TEST(GatewaysListViewTest, WithoutMetrics) {
-  Gateway g1;
-  g1.Serial = "G1";
-  g1.SiteName = "Lab";
-  g1.Tags = {{"k", "v", false}};
-  g1.AppStatuses.resize(2);
-  g1.Interfaces.resize(2);
-  g1.Interfaces[0].IPs = {"a", "b"};
-  g1.Interfaces[1].IPs = {"c"};
-  g1.Users = {"u1", "u2"};
-  g1.Type = shared::model::kDockerV1;
+  Gateway g1 = Listed();
   Gateway g2;
   g2.Serial = "G2";
   marshal::GatewaysList list{{g1, g2}};
@@ -314,15 +320,7 @@ TEST(GatewaysListViewTest, MetricsColumnIsAMultiLineCell) {
 // gateway that cannot be encoded fails it as it fails the view, and nothing
 // is written.
 TEST(GatewaysListingTest, PrintsWhatTheListViewPrints) {
-  Gateway full;
-  full.Serial = "G1";
-  full.SiteName = "Lab";
-  full.Tags = {{"k", "v", false}};
-  full.AppStatuses.resize(1);
-  full.Interfaces.resize(1);
-  full.Interfaces[0].IPs = {"a", "b"};
-  full.Users = {"u1", "u2"};
-  full.Type = shared::model::kDockerV1;
+  Gateway full = Listed();
   marshal::GatewayMetrics m;
   m.CPU = {12.5, "1", "2", "3"};
   m.Memory = {100, 0, 0, 0, 50};
